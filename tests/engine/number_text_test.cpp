@@ -1,0 +1,172 @@
+#include "engine/number_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace tav::engine {
+namespace {
+
+struct ParseCase {
+  const char* text;
+  double expected;
+};
+
+class ParseNumberTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseNumberTest, ReadsLeadingNumber) {
+  EXPECT_DOUBLE_EQ(ParseNumber(GetParam().text), GetParam().expected) << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseNumberTest,
+    ::testing::Values(ParseCase{"51.4", 51.4}, ParseCase{"  -3.5V", -3.5}, ParseCase{"- - -", 0},
+                      ParseCase{"- - - ", 0}, ParseCase{"Freq1", 0}, ParseCase{"", 0}, ParseCase{".5", 0.5},
+                      ParseCase{"5.", 5}, ParseCase{"1e-3", 0.001}, ParseCase{"2.2E-08", 2.2e-8},
+                      ParseCase{"1D3", 1000}, ParseCase{"1d3", 1000}, ParseCase{"1,5", 1}, ParseCase{"+7", 7},
+                      ParseCase{"1e", 1}, ParseCase{"1e-", 1}, ParseCase{"--5", 0}, ParseCase{"1.2.3", 1.2},
+                      ParseCase{"1 e 3", 1000}, ParseCase{" 1 2.5 ", 12.5}, ParseCase{"\t7\n", 7},
+                      ParseCase{"-", 0}, ParseCase{".", 0}, ParseCase{"2.259uH", 2.259}, ParseCase{".50", 0.5},
+                      ParseCase{"-.50", -0.5}, ParseCase{"12abc", 12}, ParseCase{"&H10", 0},
+                      ParseCase{"1e0000000000000000000003", 1000}, ParseCase{"0.000000000000000000001e21", 1},
+                      ParseCase{"1E+15", 1e15}, ParseCase{"Text5", 0}));
+
+TEST(ParseNumber, OutOfRangeMagnitudesStayWithinDoubles) {
+  EXPECT_EQ(ParseNumber("1e999"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(ParseNumber("-1e999"), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(ParseNumber("1e-999"), 0.0);
+  EXPECT_EQ(ParseNumber("1e99999999999999999999999"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(ParseNumber(std::string(100000, '9')), std::numeric_limits<double>::infinity());
+  EXPECT_DOUBLE_EQ(ParseNumber("0." + std::string(5000, '0') + "1e5001"), 1.0);
+}
+
+TEST(ParseNumber, MarkersOfNonFiniteValuesReadAsZero) {
+  EXPECT_EQ(ParseNumber(kNotANumberText), 0.0);
+  EXPECT_EQ(ParseNumber(kInfinityText), 0.0);
+  EXPECT_EQ(ParseNumber(kNegativeInfinityText), 0.0);
+}
+
+struct TextCase {
+  double value;
+  const char* expected;
+};
+
+class NumberToTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(NumberToTextTest, WritesShortestPlainForm) {
+  EXPECT_EQ(NumberToText(GetParam().value), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, NumberToTextTest,
+    ::testing::Values(TextCase{51.4, "51.4"}, TextCase{95000, "95000"}, TextCase{2.2e-8, "2.2E-08"},
+                      TextCase{1.0 / 3, "0.333333333333333"}, TextCase{0.1 + 0.2, "0.3"},
+                      TextCase{-0.0005, "-0.0005"}, TextCase{0.0001, "0.0001"}, TextCase{0.00001, "1E-05"},
+                      TextCase{1e-8, "1E-08"}, TextCase{1e15, "1E+15"}, TextCase{999999999999999, "999999999999999"},
+                      TextCase{1.23456789012345678e18, "1.23456789012346E+18"}, TextCase{0, "0"},
+                      TextCase{-0.0, "0"}, TextCase{0.5, "0.5"}, TextCase{-51.4, "-51.4"},
+                      TextCase{1e300, "1E+300"}, TextCase{4.9e-324, "4.94065645841247E-324"},
+                      TextCase{0.9 + 0.0005 * 3, "0.9015"}, TextCase{1e100, "1E+100"}));
+
+TEST(NumberToText, IntegersAndNonFiniteValues) {
+  EXPECT_EQ(NumberToText(std::int32_t{3}), "3");
+  EXPECT_EQ(NumberToText(std::int32_t{-1}), "-1");
+  EXPECT_EQ(NumberToText(std::numeric_limits<double>::quiet_NaN()), "NaN");
+  EXPECT_EQ(NumberToText(std::numeric_limits<double>::infinity()), "Inf");
+  EXPECT_EQ(NumberToText(-std::numeric_limits<double>::infinity()), "-Inf");
+}
+
+struct FormatCase {
+  double value;
+  const char* pattern;
+  const char* expected;
+};
+
+class FormatNumberTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatNumberTest, WritesUnderPattern) {
+  const auto& c = GetParam();
+  EXPECT_EQ(FormatNumber(c.value, c.pattern), c.expected) << c.value << " under " << c.pattern;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, FormatNumberTest,
+    ::testing::Values(
+        FormatCase{0.0123456, "#.####0", ".01235"}, FormatCase{3.5, "#.####0", "3.50000"},
+        FormatCase{0.75, "##.###0", ".7500"}, FormatCase{12.34567, "##.###0", "12.3457"},
+        FormatCase{1.2, "####.###0", "1.2000"}, FormatCase{0.05, "####.###0", ".0500"},
+        FormatCase{7.14, "####.##0", "7.140"}, FormatCase{0.5, "####.##0", ".500"},
+        FormatCase{51.4, "###.#0", "51.40"}, FormatCase{0.25, "###.#0", ".25"},
+        FormatCase{1234.567, "##.#0", "1234.57"}, FormatCase{0.5, "##.#0", ".50"},
+        FormatCase{95000, "###.0", "95000.0"}, FormatCase{0.5, "###.0", ".5"},
+        FormatCase{0.898062, "#0.##0", "0.898"}, FormatCase{18.6199, "##0.#0", "18.62"},
+        FormatCase{0.004, "##0.#0", "0.00"}, FormatCase{865.087, "###0.#0", "865.09"},
+        FormatCase{0.107723, "###0.#0", "0.11"}, FormatCase{51.1043, "#0.#0", "51.10"},
+        FormatCase{-51.1043, "#0.#0", "-51.10"}, FormatCase{83.8516, "##0.0", "83.9"},
+        FormatCase{-83.8516, "##0.0", "-83.9"}, FormatCase{0, "##0.0", "0.0"},
+        FormatCase{2.25931, "#0.##0uH", "2.259uH"}, FormatCase{2.118, "###0.#0nF", "2.12nF"},
+        FormatCase{865.087, "###0.#0pF", "865.09pF"}, FormatCase{1000, "###0.#0pF", "1000.00pF"},
+        FormatCase{-0.5, "##.#0", "-.50"}, FormatCase{0.125, "##0.#0", "0.13"},
+        FormatCase{-0.25, "##0.0", "-0.3"}, FormatCase{2.675, "##0.#0", "2.67"},  // 2.675 lies below the half
+        FormatCase{0.375, "##0.#0", "0.38"}, FormatCase{-0.375, "##0.#0", "-0.38"},
+        FormatCase{99.995, "##0.#0", "100.00"}, FormatCase{-0.0, "#0.#0", "0.00"},
+        FormatCase{1e20, "##.#0", "100000000000000000000.00"}));
+
+TEST(FormatNumber, NonFiniteValuesGiveMarkers) {
+  EXPECT_EQ(FormatNumber(std::numeric_limits<double>::quiet_NaN(), "##0.#0"), "NaN");
+  EXPECT_EQ(FormatNumber(std::numeric_limits<double>::infinity(), "###0.#0pF"), "InfpF");
+  EXPECT_EQ(FormatNumber(-std::numeric_limits<double>::infinity(), "#0.#0"), "-Inf");
+  EXPECT_FALSE(FormatNumber(std::numeric_limits<double>::max(), "##.#0").empty());
+}
+
+TEST(FormatNumber, WithoutPattern) {
+  EXPECT_EQ(FormatNumber(51.4), "51.4");
+  EXPECT_EQ(FormatNumber(2.2e-8), "2.2E-08");
+  EXPECT_EQ(FormatNumber(std::int16_t{3}), "3");
+  EXPECT_EQ(FormatNumber(std::string_view(">100")), ">100");
+}
+
+// Every text written for a finite value reads back as the value shown.
+TEST(NumberText, WrittenTextsParseBackToTheValueShown) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> mantissa(-10, 10);
+  std::uniform_int_distribution<int> exponent(-12, 18);
+  const char* patterns[] = {"#.####0", "##.###0", "####.###0", "####.##0", "###.#0", "##.#0", "###.0",
+                            "#0.##0",  "##0.#0",  "###0.#0",   "#0.#0",    "##0.0"};
+  for (int n = 0; n < 20000; ++n) {
+    const double v = mantissa(rng) * std::pow(10.0, exponent(rng));
+    const std::string plain = NumberToText(v);
+    ASSERT_EQ(ParseNumber(plain), std::stod(plain)) << plain;
+    ASSERT_NEAR(ParseNumber(plain), v, std::fabs(v) * 1e-14) << plain;
+    for (const char* p : patterns) {
+      const std::string shown = FormatNumber(v, p);
+      const double back = ParseNumber(shown);
+      // The text of the value read back is the text shown (up to the sign of a zero).
+      ASSERT_EQ(ParseNumber(FormatNumber(back, p)), back) << v << " under " << p << ": " << shown;
+      const auto decimals = static_cast<double>(std::string_view(p).size() - std::string_view(p).find('.') - 1);
+      ASSERT_NEAR(back, v, 0.5 * std::pow(10.0, -decimals) * (1 + 1e-9) + std::fabs(v) * 1e-15) << shown;
+    }
+  }
+}
+
+TEST(NumberText, IgnoresTheProcessLocale) {
+  const char* old = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = old != nullptr ? old : "C";
+  // scripts/install-deps makes this locale.
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  EXPECT_EQ(ParseNumber("51.4"), 51.4);
+  EXPECT_EQ(ParseNumber("1,5"), 1.0);
+  EXPECT_EQ(NumberToText(51.4), "51.4");
+  EXPECT_EQ(NumberToText(2.2e-8), "2.2E-08");
+  EXPECT_EQ(FormatNumber(1234.567, "##.#0"), "1234.57");
+  EXPECT_EQ(FormatNumber(0.125, "##0.#0"), "0.13");
+  std::setlocale(LC_ALL, saved.c_str());
+}
+
+}  // namespace
+}  // namespace tav::engine
