@@ -1,0 +1,28 @@
+// One-port Touchstone (.s1p) text of evaluated rows: S11 against the line resistance,
+// real and imaginary parts, frequencies in MHz.
+#pragma once
+
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "analyzer/row_result.hpp"
+#include "results/export_context.hpp"
+
+namespace tav::results {
+
+struct ExportText {
+  bool ok = false;
+  std::string text;   // the file's contents when ok
+  std::string error;  // why nothing can be written when not
+};
+
+// S11 = (Z - rm) / (Z + rm) of Z = r + jx.
+std::complex<double> ReflectionCoefficient(double r, double x, double rm);
+
+// The file for `rows` (evaluated ones only, sorted by frequency). Fails when `ctx.rm` is
+// not a positive number. A row without a finite frequency or S11 is left out, with a
+// comment line saying so.
+ExportText TouchstoneText(const std::vector<analyzer::RowResult>& rows, const ExportContext& ctx);
+
+}  // namespace tav::results

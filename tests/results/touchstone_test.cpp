@@ -1,0 +1,203 @@
+#include "results/touchstone.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <complex>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "solved_rows.hpp"
+
+namespace tav::results {
+namespace {
+
+// A one-port Touchstone reader, independent of the writer: option line defaults
+// "GHZ S MA R 50", frequency units, RI/MA/DB data, "!" comments anywhere.
+struct TouchstonePoint {
+  double freqHz = 0;
+  std::complex<double> s11;
+};
+
+struct TouchstoneFile {
+  double reference = 50;
+  std::vector<TouchstonePoint> points;
+  std::vector<std::string> comments;
+};
+
+std::string Upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return s;
+}
+
+TouchstoneFile ReadTouchstone(const std::string& text) {
+  TouchstoneFile file;
+  double unit = 1e9;
+  std::string format = "MA";
+  bool optionSeen = false;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (const auto bang = line.find('!'); bang != std::string::npos) {
+      file.comments.push_back(line.substr(bang + 1));
+      line.erase(bang);
+    }
+    std::istringstream words(line);
+    words.imbue(std::locale::classic());
+    if (line.find('#') != std::string::npos) {
+      EXPECT_FALSE(optionSeen) << "second option line";
+      optionSeen = true;
+      std::string w;
+      words >> w;  // "#"
+      while (words >> w) {
+        w = Upper(w);
+        if (w == "HZ")
+          unit = 1;
+        else if (w == "KHZ")
+          unit = 1e3;
+        else if (w == "MHZ")
+          unit = 1e6;
+        else if (w == "GHZ")
+          unit = 1e9;
+        else if (w == "RI" || w == "MA" || w == "DB")
+          format = w;
+        else if (w == "R")
+          words >> file.reference;
+        else
+          EXPECT_EQ(w, "S") << "unexpected option word";
+      }
+      continue;
+    }
+    double f = 0, a = 0, b = 0;
+    if (!(words >> f)) continue;  // blank line
+    EXPECT_TRUE(optionSeen) << "data before the option line";
+    EXPECT_TRUE(words >> a >> b) << "short data line: " << line;
+    std::complex<double> s;
+    if (format == "RI")
+      s = {a, b};
+    else if (format == "MA")
+      s = std::polar(a, b * M_PI / 180);
+    else
+      s = std::polar(std::pow(10.0, a / 20), b * M_PI / 180);
+    file.points.push_back({f * unit, s});
+  }
+  return file;
+}
+
+std::complex<double> ImpedanceOf(std::complex<double> s11, double reference) {
+  return reference * (1.0 + s11) / (1.0 - s11);
+}
+
+ExportContext Context(double rm = 51.4) {
+  return {"Tavrelle 1.0.0", "2024-05-01T12:00:00Z", rm, 95000, 1.01, 1.08, 1.04};
+}
+
+class TouchstoneTest : public ::testing::Test {
+ protected:
+  testing::RowSolver solver;
+  std::vector<analyzer::RowResult> rows;
+
+  void SetUp() override {
+    // Not in frequency order, in all three modes, one folded.
+    rows.push_back(solver.solve(1, "Ls", "14.2", "0.3", "0.5", "0.5"));
+    rows.push_back(solver.solve(2, "Cs", "3.6", "0.05", "0.5", "0.6"));
+    rows.push_back(solver.solve(3, "Cp", "7.1", "0.35", "0.5", "0.3"));
+    rows.push_back(solver.solve(4, "Ls", "1.8", "0.2", "0.2", "0.9"));
+  }
+};
+
+TEST_F(TouchstoneTest, FileReadBackGivesTheRowsImpedancesByFrequency) {
+  const ExportText out = TouchstoneText(rows, Context());
+  ASSERT_TRUE(out.ok) << out.error;
+  const TouchstoneFile file = ReadTouchstone(out.text);
+  EXPECT_DOUBLE_EQ(file.reference, 51.4);
+  ASSERT_EQ(file.points.size(), rows.size());
+
+  auto sorted = rows;
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.freq < b.freq; });
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    SCOPED_TRACE("row " + std::to_string(sorted[i].row));
+    EXPECT_EQ(file.points[i].freqHz, sorted[i].freq * 1e6);
+    const auto z = ImpedanceOf(file.points[i].s11, file.reference);
+    EXPECT_NEAR(z.real(), sorted[i].r, 1e-9 * sorted[i].zmag);
+    EXPECT_NEAR(z.imag(), sorted[i].x, 1e-9 * sorted[i].zmag);
+  }
+}
+
+TEST_F(TouchstoneTest, CapacitiveRowsComeBackWithNegativeReactance) {
+  const TouchstoneFile file = ReadTouchstone(TouchstoneText(rows, Context()).text);
+  ASSERT_EQ(file.points.size(), 4u);
+  // By frequency: 1.8 Ls, 3.6 Cs, 7.1 Cp, 14.2 Ls.
+  EXPECT_GT(ImpedanceOf(file.points[0].s11, file.reference).imag(), 0);
+  EXPECT_LT(ImpedanceOf(file.points[1].s11, file.reference).imag(), 0);
+  EXPECT_LT(ImpedanceOf(file.points[2].s11, file.reference).imag(), 0);
+  EXPECT_GT(ImpedanceOf(file.points[3].s11, file.reference).imag(), 0);
+}
+
+TEST_F(TouchstoneTest, ReferenceOtherThanTheRowsRmStillGivesTheirImpedance) {
+  const TouchstoneFile file = ReadTouchstone(TouchstoneText(rows, Context(50)).text);
+  EXPECT_EQ(file.reference, 50);
+  const auto z = ImpedanceOf(file.points[0].s11, file.reference);
+  EXPECT_NEAR(z.real(), rows[3].r, 1e-9 * rows[3].zmag);
+  EXPECT_NEAR(z.imag(), rows[3].x, 1e-9 * rows[3].zmag);
+}
+
+TEST_F(TouchstoneTest, HeaderIsAsciiCommentsThenTheOptionLineAndTheFileEndsWithANewline) {
+  ExportContext ctx = Context();
+  ctx.program = "Tavrelle \xC2\xB5";  // a byte outside ASCII must not reach the file
+  const ExportText out = TouchstoneText(rows, ctx);
+  ASSERT_TRUE(out.ok);
+  EXPECT_TRUE(
+      std::all_of(out.text.begin(), out.text.end(), [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7F); }));
+  ASSERT_FALSE(out.text.empty());
+  EXPECT_EQ(out.text.back(), '\n');
+
+  const std::string expectedHead =
+      "! Tavrelle ?? one-port export\n"
+      "! Date: 2024-05-01T12:00:00Z\n"
+      "! Rm = 51.4 ohm\n"
+      "! Req = 95000 ohm\n"
+      "! K1 = 1.01, K2 = 1.08, K3 = 1.04\n"
+      "# MHZ S RI R 51.4\n"
+      "1.8 ";
+  EXPECT_EQ(out.text.substr(0, expectedHead.size()), expectedHead);
+}
+
+TEST_F(TouchstoneTest, NumbersIgnoreTheProcessLocale) {
+  const std::string inC = TouchstoneText(rows, Context()).text;
+  try {
+    std::locale::global(std::locale("de_DE.UTF-8"));
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "no de_DE.UTF-8 locale here";
+  }
+  const std::string inGerman = TouchstoneText(rows, Context()).text;
+  std::locale::global(std::locale::classic());
+  EXPECT_EQ(inGerman, inC);
+}
+
+TEST_F(TouchstoneTest, RmThatIsNotPositiveWritesNothingAndSaysWhy) {
+  for (const double rm : {0.0, -51.4, std::nan("")}) {
+    SCOPED_TRACE(rm);
+    const ExportText out = TouchstoneText(rows, Context(rm));
+    EXPECT_FALSE(out.ok);
+    EXPECT_TRUE(out.text.empty());
+    EXPECT_NE(out.error.find("Rm"), std::string::npos) << out.error;
+    EXPECT_NE(out.error.find("positive"), std::string::npos) << out.error;
+  }
+}
+
+TEST_F(TouchstoneTest, RowsNeverEvaluatedOrWithoutFiniteS11AreNotData) {
+  std::vector<analyzer::RowResult> some = {rows[0], analyzer::RowResult{},
+                                           solver.solve(6, "Cs", "0", "0.3", "0.5", "0.5")};
+  some[2].r = std::nan("");
+  const TouchstoneFile file = ReadTouchstone(TouchstoneText(some, Context()).text);
+  ASSERT_EQ(file.points.size(), 1u);
+  EXPECT_EQ(file.points[0].freqHz, 14.2e6);
+  EXPECT_TRUE(std::any_of(file.comments.begin(), file.comments.end(),
+                          [](const std::string& c) { return c.find("Row 6 left out") != std::string::npos; }));
+}
+
+}  // namespace
+}  // namespace tav::results
