@@ -1,0 +1,161 @@
+// The Results window and the Results menu's commands, with real widgets on the
+// offscreen platform.
+#include "results/qt/results_window.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLineSeries>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "results/atomic_file.hpp"
+#include "results/qt/results_commands.hpp"
+#include "results/qt/smith_chart_widget.hpp"
+#include "results/table_text.hpp"
+#include "results/touchstone.hpp"
+#include "solved_rows.hpp"
+
+namespace tav::results::qt {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "results_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+class ResultsWindowTest : public ::testing::Test {
+ protected:
+  testing::RowSolver solver;
+  ResultsBook book;
+  ExportContext context{"Tavrelle 1.0.0", "2024-05-01T12:00:00Z", 51.4, 95000, 1, 1, 1};
+  std::vector<QString> told;
+  QString chosenPath;
+  int dialogs = 0;
+  std::unique_ptr<ResultsCommands> commands;
+
+  void SetUp() override {
+    App();
+    DesktopHooks hooks;
+    hooks.chooseSavePath = [this](QWidget*, const QString&, const QString&) {
+      ++dialogs;
+      return chosenPath;
+    };
+    hooks.tell = [this](QWidget*, const QString&, const QString& message) { told.push_back(message); };
+    commands = std::make_unique<ResultsCommands>(
+        book, [this] { return context; }, hooks);
+  }
+
+  ResultsWindow& openWindow() {
+    commands->showResults();
+    QApplication::processEvents();
+    return *commands->resultsWindow();
+  }
+
+  static QColor PixelAt(QWidget& w, QPointF p) {
+    const QImage image = w.grab().toImage();
+    return image.pixelColor(p.toPoint());
+  }
+};
+
+TEST_F(ResultsWindowTest, DrawsAMarkerForEachEvaluatedRowAndFollowsEvaluations) {
+  book.record(1, solver.solve(1, "Ls", "3.6", "0.3", "0.5", "0.5"));
+  book.record(3, solver.solve(3, "Cs", "5.6", "0.3", "0.5", "0.5"));
+  book.record(6, solver.solve(6, "Ls", "7.1", "0.2", "0.2", "0.9"));
+  ResultsWindow& window = openWindow();
+  SmithChartWidget& smith = window.smithChart();
+  ASSERT_GT(smith.width(), 100);
+
+  for (int row = 1; row <= 8; ++row) {
+    SCOPED_TRACE(row);
+    const auto at = smith.markerCentre(row);
+    ASSERT_EQ(at.has_value(), row == 1 || row == 3 || row == 6);
+    if (at) {
+      EXPECT_EQ(PixelAt(smith, *at), SmithChartWidget::markerColor());
+    }
+  }
+  // Rows 1 and 3 share |Z| but not the sign of X: mirror images across the real axis.
+  EXPECT_NEAR(smith.markerCentre(1)->x(), smith.markerCentre(3)->x(), 1e-9);
+  EXPECT_LT(smith.markerCentre(1)->y(), smith.markerCentre(3)->y());
+  EXPECT_EQ(window.series("ZSeries").count(), 3);
+  EXPECT_EQ(window.series("SwrSeries").count(), 3);
+  EXPECT_LT(window.series("XSeries").at(1).y(), 0);  // row 3, second by frequency
+
+  // Evaluating again moves the marker; a first evaluation adds one.
+  const QPointF before = *smith.markerCentre(6);
+  book.record(6, solver.solve(6, "Ls", "7.1", "0.35", "0.5", "0.3"));
+  book.record(2, solver.solve(2, "Cp", "4.2", "0.05", "0.5", "0.6"));
+  QApplication::processEvents();
+  const QPointF after = *smith.markerCentre(6);
+  EXPECT_GT(std::hypot(after.x() - before.x(), after.y() - before.y()), 10);
+  EXPECT_EQ(PixelAt(smith, after), SmithChartWidget::markerColor());
+  ASSERT_TRUE(smith.markerCentre(2).has_value());
+  EXPECT_EQ(PixelAt(smith, *smith.markerCentre(2)), SmithChartWidget::markerColor());
+  EXPECT_EQ(window.series("RSeries").count(), 4);
+  EXPECT_EQ(smith.rowAt(after), 6);
+}
+
+TEST_F(ResultsWindowTest, OneInstanceThatForgetsEverythingWhenClosed) {
+  ResultsWindow& first = openWindow();
+  first.resize(700, 400);
+  commands->showResults();
+  EXPECT_EQ(commands->resultsWindow(), &first);
+  first.close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(commands->resultsWindow(), nullptr);
+  book.record(4, solver.solve(4, "Ls", "3.6", "0.3", "0.5", "0.5"));  // no window to tell: fine
+  ResultsWindow& second = openWindow();
+  EXPECT_NE(second.size(), QSize(700, 400));
+  EXPECT_TRUE(second.smithChart().markerCentre(4).has_value());
+}
+
+TEST_F(ResultsWindowTest, ExportsWriteTheFileChosenAndAFailedWriteSaysSo) {
+  const fs::path dir = fs::temp_directory_path() / ("tav-results-export-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  book.record(1, solver.solve(1, "Cs", "3.6", "0.3", "0.5", "0.5"));
+
+  chosenPath = QString::fromStdString((dir / "bridge").string());  // no suffix: one is added
+  ASSERT_TRUE(commands->exportTouchstone(nullptr));
+  std::ifstream in(dir / "bridge.s1p");
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_EQ(got.str(), TouchstoneText(book.evaluatedByFrequency(), context).text);
+
+  const fs::path csv = dir / "rows.csv";
+  std::ofstream(csv) << "kept\n";
+  fs::create_directory(TemporaryPathFor(csv));
+  chosenPath = QString::fromStdString(csv.string());
+  EXPECT_FALSE(commands->exportCsv(nullptr));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].startsWith("The file was not written.")) << told[0].toStdString();
+  std::ifstream kept(csv);
+  std::string line;
+  std::getline(kept, line);
+  EXPECT_EQ(line, "kept");
+  fs::remove_all(dir);
+}
+
+TEST_F(ResultsWindowTest, TouchstoneWithoutPositiveRmOrAnyRowAsksForNoFile) {
+  EXPECT_FALSE(commands->exportTouchstone(nullptr));
+  EXPECT_FALSE(commands->exportCsv(nullptr));
+  book.record(1, solver.solve(1, "Ls", "3.6", "0.3", "0.5", "0.5"));
+  context.rm = 0;
+  EXPECT_FALSE(commands->exportTouchstone(nullptr));
+  EXPECT_EQ(dialogs, 0);
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_TRUE(told[0].contains("No row has been evaluated"));
+  EXPECT_TRUE(told[2].contains("positive")) << told[2].toStdString();
+}
+
+}  // namespace
+}  // namespace tav::results::qt
