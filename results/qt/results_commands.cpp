@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "results/atomic_file.hpp"
 #include "results/csv_export.hpp"
@@ -32,7 +33,7 @@ DesktopHooks DesktopHooks::Dialogs() {
 
 ResultsCommands::ResultsCommands(ResultsBook& book, std::function<ExportContext()> context, DesktopHooks hooks)
     : book_(book), context_(std::move(context)), hooks_(std::move(hooks)) {
-  book_.onRecorded = [this](int) { refresh(); };
+  book_.onRecorded = [this](int) { scheduleRefresh(); };
 }
 
 ResultsCommands::~ResultsCommands() {
@@ -53,7 +54,16 @@ void ResultsCommands::showResults() {
 }
 
 void ResultsCommands::refresh() {
+  refreshPending_ = false;
   if (window_ != nullptr) window_->setRows(book_.evaluatedByFrequency());
+}
+
+void ResultsCommands::scheduleRefresh() {
+  // Evaluations can come by the ten thousand inside one handler (the constant search):
+  // the window is redrawn once, when the handler has returned to the event loop.
+  if (window_ == nullptr || refreshPending_) return;
+  refreshPending_ = true;
+  QTimer::singleShot(0, window_.data(), [this] { refresh(); });
 }
 
 bool ResultsCommands::save(QWidget* parent, const QString& caption, const QString& filter, const QString& suffix,

@@ -54,11 +54,13 @@ class ResultsCommands {
   bool save(QWidget* parent, const QString& caption, const QString& filter, const QString& suffix,
             const std::string& contents);
   void refresh();
+  void scheduleRefresh();
 
   ResultsBook& book_;
   std::function<ExportContext()> context_;
   DesktopHooks hooks_;
   QPointer<ResultsWindow> window_;
+  bool refreshPending_ = false;
 };
 
 }  // namespace tav::results::qt

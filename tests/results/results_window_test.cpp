@@ -25,13 +25,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "results_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+// One application for the whole run, ended before the process exits.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "results_qt_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+
+const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 class ResultsWindowTest : public ::testing::Test {
  protected:
@@ -44,7 +53,6 @@ class ResultsWindowTest : public ::testing::Test {
   std::unique_ptr<ResultsCommands> commands;
 
   void SetUp() override {
-    App();
     DesktopHooks hooks;
     hooks.chooseSavePath = [this](QWidget*, const QString&, const QString&) {
       ++dialogs;
