@@ -6,7 +6,6 @@ namespace tav::analyzer {
 using engine::FormatNumber;
 
 void AnalyzerWindow::ReadStateFile() {
-  state_.StatePath = (programDirectory_ / "RFinit").string();
   rline_->setText(FormatNumber(module1_.Rline));
   reqTxt_->setText(FormatNumber(module1_.Req));
   for (int i = kFirstRow; i <= kLastRow; ++i) {
