@@ -19,10 +19,10 @@ inline constexpr int kRowTop = 720;  // row 1; each further row 360 lower
 inline constexpr int kRowPitch = 360;
 inline constexpr int kRowHeight = 345;
 
-inline constexpr std::uint32_t kGrey = 0xE0E0E0;
-inline constexpr std::uint32_t kYellow = 0xFFFFC0;
-inline constexpr std::uint32_t kWhite = 0xFFFFFF;
-inline constexpr std::uint32_t kFoldedRed = 0xFFC0C0;
+inline constexpr std::uint32_t kGreyRgb = 0xE0E0E0;
+inline constexpr std::uint32_t kYellowRgb = 0xFFFFC0;
+inline constexpr std::uint32_t kWhiteRgb = 0xFFFFFF;
+inline constexpr std::uint32_t kFoldedRgb = 0xFFC0C0;  // the angle cell of a row whose cosine folded
 
 // The names of one measurement row's controls (row 1: "Freq1", "Vrv1txt", "R1lab", ...).
 struct RowNames {

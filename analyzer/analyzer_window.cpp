@@ -24,8 +24,8 @@ constexpr double kDefaultReq = 95000;
 constexpr double kDefaultIsat = 2.2e-8;
 constexpr double kReqForZero = 0.01;
 
-constexpr toolkit::Color kFoldedColor = toolkit::Color::fromRgb(kFoldedRed);
-constexpr toolkit::Color kUnfoldedColor = toolkit::Color::fromRgb(kWhite);
+constexpr toolkit::Color kFoldedColor = toolkit::Color::fromRgb(kFoldedRgb);
+constexpr toolkit::Color kUnfoldedColor = toolkit::Color::fromRgb(kWhiteRgb);
 
 struct ModeStep {
   std::string_view from, to, rsp, qd;

@@ -45,16 +45,18 @@ class AnalyzerWindow {
   void btnCalcAll_Click();
   void SelectNextCalibration();
 
+ private:
+  // Bound to the window's events while it is open.
+  void Form_Create();
+  void Form_Load();
+  void Form_Unload();
   void Rline_Change();
   void ReqTxt_Change();
   void Kv2txt_Change();
 
-  void Form_Load();
-  void Form_Unload();
   void ReadStateFile();
   void WriteStateFile();
 
- private:
   struct Row {
     toolkit::TextBox* freq = nullptr;
     toolkit::TextBox* vrv = nullptr;
@@ -75,7 +77,6 @@ class AnalyzerWindow {
     toolkit::Label* ro = nullptr;
   };
 
-  void Form_Create();
   void releaseControls();
   static bool isRow(int i) { return i >= kFirstRow && i <= kLastRow; }
 

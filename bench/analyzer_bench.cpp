@@ -79,14 +79,14 @@ struct DirectRow {
 
 void BM_EvaluateRowThroughModel(benchmark::State& state) {
   ModelRow row;
-  for (auto _ : state) row.evaluate();
+  for ([[maybe_unused]] auto _ : state) row.evaluate();
   benchmark::DoNotOptimize(row.window.form().get<toolkit::Label>("SWL1").caption());
 }
 BENCHMARK(BM_EvaluateRowThroughModel);
 
 void BM_EvaluateRowDirect(benchmark::State& state) {
   DirectRow row;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     row.evaluate();
     benchmark::DoNotOptimize(row.cells);
   }
@@ -101,7 +101,7 @@ void BM_EvaluateRowModelOverDirect(benchmark::State& state) {
   DirectRow direct;
   Clock::duration modelTime{};
   Clock::duration directTime{};
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     const auto t0 = Clock::now();
     for (int k = 0; k < kBatch; ++k) model.evaluate();
     const auto t1 = Clock::now();

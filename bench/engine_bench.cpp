@@ -15,14 +15,14 @@ using namespace tav;
 
 void BM_ParseNumber(benchmark::State& state, const char* text) {
   const std::string t = text;
-  for (auto _ : state) benchmark::DoNotOptimize(engine::ParseNumber(t));
+  for ([[maybe_unused]] auto _ : state) benchmark::DoNotOptimize(engine::ParseNumber(t));
 }
 BENCHMARK_CAPTURE(BM_ParseNumber, plain, "51.4");
 BENCHMARK_CAPTURE(BM_ParseNumber, exponent, "2.2E-08");
 BENCHMARK_CAPTURE(BM_ParseNumber, placeholder, "- - -");
 
 void BM_NumberToText(benchmark::State& state, double value) {
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     benchmark::DoNotOptimize(value);
     benchmark::DoNotOptimize(engine::NumberToText(value));
   }
@@ -32,7 +32,7 @@ BENCHMARK_CAPTURE(BM_NumberToText, fifteen_digits, 1.0 / 3.0);
 BENCHMARK_CAPTURE(BM_NumberToText, scientific, 2.2e-8);
 
 void BM_FormatNumber(benchmark::State& state, double value, const char* pattern) {
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     benchmark::DoNotOptimize(value);
     benchmark::DoNotOptimize(engine::FormatNumber(value, pattern));
   }
@@ -50,7 +50,7 @@ void BM_SolveImpedance(benchmark::State& state) {
   g.Req = 95000;
   s.RowIndex = 1;
   s.Freq[1] = 3.6;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     s.Vrv = 0.3;
     s.Vrm = 0.5;
     s.Vz = 0.5;

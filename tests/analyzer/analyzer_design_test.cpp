@@ -1,12 +1,12 @@
 // The design of the analyzer window against its layout: every control by name, kind,
 // place, text and looks.
+#include "analyzer/analyzer_design.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
-
-#include "analyzer/analyzer_design.hpp"
 
 namespace tav::analyzer {
 namespace {
@@ -62,23 +62,51 @@ TEST_F(AnalyzerDesignTest, Window) {
 
 TEST_F(AnalyzerDesignTest, EveryControlIsThereOnceWithItsKind) {
   std::vector<std::pair<std::string, ControlKind>> expected = {
-      {"Label22_2", ControlKind::Label}, {"Label3", ControlKind::Label},  {"Label36", ControlKind::Label},
-      {"Label8", ControlKind::Label},    {"Label2", ControlKind::Label},  {"Label24", ControlKind::Label},
-      {"Label9", ControlKind::Label},    {"Label13", ControlKind::Label}, {"Label15", ControlKind::Label},
-      {"Label16", ControlKind::Label},   {"Label46", ControlKind::Label}, {"Label47", ControlKind::Label},
-      {"Label48", ControlKind::Label},   {"Label29", ControlKind::Label}, {"Label1", ControlKind::Label},
-      {"Line1", ControlKind::Line},      {"Line2", ControlKind::Line},
-      {"Label85", ControlKind::Label},   {"Label4", ControlKind::Label},  {"Rline", ControlKind::TextBox},
-      {"CalSelect", ControlKind::CommandButton}, {"CalValtxt", ControlKind::TextBox},
-      {"Label40", ControlKind::Label},   {"Vsgtxt", ControlKind::TextBox}, {"Label44", ControlKind::Label},
-      {"MHztxt", ControlKind::TextBox},  {"Label5", ControlKind::Label},  {"ReqTxt", ControlKind::TextBox},
-      {"Label34", ControlKind::Label},   {"Kv1txt", ControlKind::TextBox}, {"Label6", ControlKind::Label},
-      {"Kv2txt", ControlKind::TextBox},  {"Label35", ControlKind::Label}, {"Kv3txt", ControlKind::TextBox},
+      {"Label22_2", ControlKind::Label},
+      {"Label3", ControlKind::Label},
+      {"Label36", ControlKind::Label},
+      {"Label8", ControlKind::Label},
+      {"Label2", ControlKind::Label},
+      {"Label24", ControlKind::Label},
+      {"Label9", ControlKind::Label},
+      {"Label13", ControlKind::Label},
+      {"Label15", ControlKind::Label},
+      {"Label16", ControlKind::Label},
+      {"Label46", ControlKind::Label},
+      {"Label47", ControlKind::Label},
+      {"Label48", ControlKind::Label},
+      {"Label29", ControlKind::Label},
+      {"Label1", ControlKind::Label},
+      {"Line1", ControlKind::Line},
+      {"Line2", ControlKind::Line},
+      {"Label85", ControlKind::Label},
+      {"Label4", ControlKind::Label},
+      {"Rline", ControlKind::TextBox},
+      {"CalSelect", ControlKind::CommandButton},
+      {"CalValtxt", ControlKind::TextBox},
+      {"Label40", ControlKind::Label},
+      {"Vsgtxt", ControlKind::TextBox},
+      {"Label44", ControlKind::Label},
+      {"MHztxt", ControlKind::TextBox},
+      {"Label5", ControlKind::Label},
+      {"ReqTxt", ControlKind::TextBox},
+      {"Label34", ControlKind::Label},
+      {"Kv1txt", ControlKind::TextBox},
+      {"Label6", ControlKind::Label},
+      {"Kv2txt", ControlKind::TextBox},
+      {"Label35", ControlKind::Label},
+      {"Kv3txt", ControlKind::TextBox},
       {"btnCalcAll", ControlKind::CommandButton},
-      {"Calibrate", ControlKind::CommandButton}, {"ProgressBar1", ControlKind::ProgressBar},
-      {"Text1", ControlKind::TextBox},   {"Vs1txt", ControlKind::TextBox}, {"Label41", ControlKind::Label},
-      {"Vos1txt", ControlKind::TextBox}, {"Label42", ControlKind::Label}, {"Vos2txt", ControlKind::TextBox},
-      {"Label43", ControlKind::Label},   {"Vos3txt", ControlKind::TextBox},
+      {"Calibrate", ControlKind::CommandButton},
+      {"ProgressBar1", ControlKind::ProgressBar},
+      {"Text1", ControlKind::TextBox},
+      {"Vs1txt", ControlKind::TextBox},
+      {"Label41", ControlKind::Label},
+      {"Vos1txt", ControlKind::TextBox},
+      {"Label42", ControlKind::Label},
+      {"Vos2txt", ControlKind::TextBox},
+      {"Label43", ControlKind::Label},
+      {"Vos3txt", ControlKind::TextBox},
   };
   const char* rowLabels[] = {"Label23", "Label22_0", "Label10", "Label22_1",
                              "Label52", "Label22_4", "Label51", "Label22_3"};

@@ -17,9 +17,9 @@ struct RowTexts {
   std::string z, angZ, r, x, rsp, rs, lsp, lc, qd, dq, swl, ro, angleColor;
   friend bool operator==(const RowTexts&, const RowTexts&) = default;
   friend void PrintTo(const RowTexts& t, std::ostream* os) {
-    *os << "{Z " << t.z << " | AngZ " << t.angZ << " | R " << t.r << " | X " << t.x << " | " << t.rsp << " "
-        << t.rs << " | " << t.lsp << " " << t.lc << " | " << t.qd << " " << t.dq << " | SWR " << t.swl << " | Rho "
-        << t.ro << " | " << t.angleColor << "}";
+    *os << "{Z " << t.z << " | AngZ " << t.angZ << " | R " << t.r << " | X " << t.x << " | " << t.rsp << " " << t.rs
+        << " | " << t.lsp << " " << t.lc << " | " << t.qd << " " << t.dq << " | SWR " << t.swl << " | Rho " << t.ro
+        << " | " << t.angleColor << "}";
   }
 };
 
@@ -60,12 +60,18 @@ class AnalyzerWindowTest : public ::testing::Test {
 
   RowTexts read(int row) {
     const std::string d = std::to_string(row);
-    return {label("Z" + d).caption(),   label("AngZ" + d).caption(),
-            label("R" + d + "lab").caption(), label("X" + d).caption(),
-            label("Rsp" + d).caption(), label("Rs" + d).caption(),
-            label("Lsp" + d).caption(), label("LC" + d).caption(),
-            label("QD" + d).caption(),  label("DQ" + d).caption(),
-            label("SWL" + d).caption(), label("RO" + d).caption(),
+    return {label("Z" + d).caption(),
+            label("AngZ" + d).caption(),
+            label("R" + d + "lab").caption(),
+            label("X" + d).caption(),
+            label("Rsp" + d).caption(),
+            label("Rs" + d).caption(),
+            label("Lsp" + d).caption(),
+            label("LC" + d).caption(),
+            label("QD" + d).caption(),
+            label("DQ" + d).caption(),
+            label("SWL" + d).caption(),
+            label("RO" + d).caption(),
             toolkit::toString(label("AngZ" + d).backColor())};
   }
 };

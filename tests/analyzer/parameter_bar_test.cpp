@@ -126,21 +126,20 @@ TEST_P(CalibrationNumberRangeTest, ANumberThatIsNoSlotSelectsTheEmptySlot) {
   expectSlotShown(GetParam().shown == 6 ? 1 : GetParam().shown + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StoredNumbers, CalibrationNumberRangeTest,
-    ::testing::Values(StoredNumberCase{-1, 0},   // stored 0
-                      StoredNumberCase{0, 1},    // stored 1
-                      StoredNumberCase{5, 6},    // stored 6
-                      StoredNumberCase{6, 1},    // stored 7 wraps to slot 1
-                      StoredNumberCase{7, 0},    // stored 8
-                      StoredNumberCase{8, 0},    // stored 9
-                      StoredNumberCase{9, 0},    // stored 10
-                      StoredNumberCase{10, 0},   // stored 11
-                      StoredNumberCase{999, 0},  // stored 1000
-                      StoredNumberCase{-2, 0},   // stored -1
-                      StoredNumberCase{-41, 0},  // stored -40
-                      StoredNumberCase{std::numeric_limits<std::int32_t>::max(), 0},
-                      StoredNumberCase{std::numeric_limits<std::int32_t>::min(), 0}));
+INSTANTIATE_TEST_SUITE_P(StoredNumbers, CalibrationNumberRangeTest,
+                         ::testing::Values(StoredNumberCase{-1, 0},   // stored 0
+                                           StoredNumberCase{0, 1},    // stored 1
+                                           StoredNumberCase{5, 6},    // stored 6
+                                           StoredNumberCase{6, 1},    // stored 7 wraps to slot 1
+                                           StoredNumberCase{7, 0},    // stored 8
+                                           StoredNumberCase{8, 0},    // stored 9
+                                           StoredNumberCase{9, 0},    // stored 10
+                                           StoredNumberCase{10, 0},   // stored 11
+                                           StoredNumberCase{999, 0},  // stored 1000
+                                           StoredNumberCase{-2, 0},   // stored -1
+                                           StoredNumberCase{-41, 0},  // stored -40
+                                           StoredNumberCase{std::numeric_limits<std::int32_t>::max(), 0},
+                                           StoredNumberCase{std::numeric_limits<std::int32_t>::min(), 0}));
 
 struct ReqCase {
   const char* text;
@@ -162,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, ReqTextTest,
                                            ReqCase{"47k", 47}));
 
 TEST_F(ParameterBarTest, ReqFollowsEveryKeystroke) {
-  const std::pair<const char*, double> keystrokes[] = {{"0", 0.01}, {"0.", 0.01}, {"0.5", 0.5}, {"0.", 0.01}, {"", 0.01}};
+  const std::pair<const char*, double> keystrokes[] = {
+      {"0", 0.01}, {"0.", 0.01}, {"0.5", 0.5}, {"0.", 0.01}, {"", 0.01}};
   for (const auto& [text, req] : keystrokes) {
     type("ReqTxt", text);
     EXPECT_DOUBLE_EQ(module1.Req, req) << '"' << text << '"';

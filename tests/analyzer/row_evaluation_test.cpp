@@ -38,19 +38,20 @@ TEST_P(WorkedRowTest, ShowsTheRowUnderItsMode) {
   EXPECT_EQ(read(1), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ThreeModes, WorkedRowTest,
-    ::testing::Values(
-        WorkedModeCase{"Ls", 3,
-                       {"51.40", "83.9", "5.51", "51.10", "Rs", "5.51", "Ls", "2.259uH", "Q", "9.28", "18.62", "0.898",
-                        kWhiteText}},
-        WorkedModeCase{"Cs", 1,
-                       {"51.40", "-83.9", "5.51", "-51.10", "Rs", "5.51", "Cs", "865.09pF", "D", "0.11", "18.62",
-                        "0.898", kWhiteText}},
-        WorkedModeCase{"Cp", 2,
-                       {"51.40", "-83.9", "5.51", "-51.10", "Rp", "479.91", "Cp", "855.16pF", "D", "0.11", "18.62",
-                        "0.898", kWhiteText}}),
-    [](const auto& info) { return std::string(info.param.mode); });
+INSTANTIATE_TEST_SUITE_P(ThreeModes, WorkedRowTest,
+                         ::testing::Values(WorkedModeCase{"Ls",
+                                                          3,
+                                                          {"51.40", "83.9", "5.51", "51.10", "Rs", "5.51", "Ls",
+                                                           "2.259uH", "Q", "9.28", "18.62", "0.898", kWhiteText}},
+                                           WorkedModeCase{"Cs",
+                                                          1,
+                                                          {"51.40", "-83.9", "5.51", "-51.10", "Rs", "5.51", "Cs",
+                                                           "865.09pF", "D", "0.11", "18.62", "0.898", kWhiteText}},
+                                           WorkedModeCase{"Cp",
+                                                          2,
+                                                          {"51.40", "-83.9", "5.51", "-51.10", "Rp", "479.91", "Cp",
+                                                           "855.16pF", "D", "0.11", "18.62", "0.898", kWhiteText}}),
+                         [](const auto& info) { return std::string(info.param.mode); });
 
 TEST_F(RowEvaluationTest, CalcAllShowsAFreshRowInModeLs) {
   typeRow(1, "3.6", "0.3", "0.5", "0.5");

@@ -1,6 +1,5 @@
 // tavrelle-cli row, in-process through the command table and as the built program.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,8 +56,8 @@ TEST(RowCommand, WorkedExampleInEachMode) {
 
 TEST(RowCommand, OptionsAreTypedIntoTheParameterBar) {
   // The defaults are the options written out.
-  EXPECT_EQ(RunInProcess({"--rm", "51.4", "--req", "95000", "--k1", "1", "--k2", "1", "--k3", "1", "3.6", "0.3",
-                          "0.5", "0.5"})
+  EXPECT_EQ(RunInProcess(
+                {"--rm", "51.4", "--req", "95000", "--k1", "1", "--k2", "1", "--k3", "1", "3.6", "0.3", "0.5", "0.5"})
                 .out,
             kWorkedLs);
   const Outcome rm = RunInProcess({"--rm", "50", "3.6", "0.3", "0.5", "0.5"});
