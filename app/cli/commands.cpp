@@ -1,10 +1,14 @@
 #include "app/cli/commands.hpp"
 
+#include "app/cli/row_command.hpp"
+
 namespace tav::cli {
 
 // Each command lives in its own file; this table only lists them.
 const std::vector<CommandEntry>& Commands() {
-  static const std::vector<CommandEntry> table = {};
+  static const std::vector<CommandEntry> table = {
+      {"row", kRowSynopsis, RunRow},
+  };
   return table;
 }
 

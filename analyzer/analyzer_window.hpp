@@ -1,0 +1,106 @@
+// The analyzer window `Base`: eight measurement rows, their mode buttons, the parameter
+// bar and the calibration selection, with its load and unload steps.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <functional>
+
+#include "analyzer/analyzer_design.hpp"
+#include "analyzer/analyzer_state.hpp"
+#include "frame/toolkit/toolkit.hpp"
+#include "store/module1.hpp"
+
+namespace tav::analyzer {
+
+class AnalyzerWindow {
+ public:
+  explicit AnalyzerWindow(store::Module1& module1);
+  AnalyzerWindow(const AnalyzerWindow&) = delete;
+  AnalyzerWindow& operator=(const AnalyzerWindow&) = delete;
+
+  toolkit::Form& form() { return form_; }
+  const toolkit::Form& form() const { return form_; }
+  AnalyzerState& state() { return state_; }
+  const AnalyzerState& state() const { return state_; }
+  store::Module1& module1() { return module1_; }
+
+  // The directory of the state file. Empty, as it starts, means the window has no state
+  // file: the load step finds none and the unload step writes none.
+  void setProgramDirectory(std::filesystem::path directory) { programDirectory_ = std::move(directory); }
+  const std::filesystem::path& programDirectory() const { return programDirectory_; }
+
+  // The menu bar's commands, run by clicks of menuCalibrate, menuHelp and menuAbout.
+  // They survive the closing of the window; the items themselves exist while it is open.
+  std::function<void()> onMenuCalibrate;
+  std::function<void()> onMenuHelp;
+  std::function<void()> onMenuAbout;
+  toolkit::MenuItem& menuCalibrate() const { return form_.menu("menuCalibrate"); }
+  toolkit::MenuItem& menuHelp() const { return form_.menu("menuHelp"); }
+  toolkit::MenuItem& menuAbout() const { return form_.menu("menuAbout"); }
+
+  // Rows 1 to 8; another number, or a closed window, does nothing.
+  void EvaluateRow(int i);
+  void CycleRowMode(int i);
+  void btnCalcAll_Click();
+  void SelectNextCalibration();
+
+ private:
+  // Bound to the window's events while it is open.
+  void Form_Create();
+  void Form_Load();
+  void Form_Unload();
+  void Rline_Change();
+  void ReqTxt_Change();
+  void Kv2txt_Change();
+
+  void ReadStateFile();
+  void WriteStateFile();
+
+  struct Row {
+    toolkit::TextBox* freq = nullptr;
+    toolkit::TextBox* vrv = nullptr;
+    toolkit::TextBox* vrm = nullptr;
+    toolkit::TextBox* vz = nullptr;
+    toolkit::CommandButton* mode = nullptr;
+    toolkit::Label* z = nullptr;
+    toolkit::Label* angZ = nullptr;
+    toolkit::Label* r = nullptr;
+    toolkit::Label* x = nullptr;
+    toolkit::Label* rsp = nullptr;
+    toolkit::Label* rs = nullptr;
+    toolkit::Label* lsp = nullptr;
+    toolkit::Label* lc = nullptr;
+    toolkit::Label* qd = nullptr;
+    toolkit::Label* dq = nullptr;
+    toolkit::Label* swl = nullptr;
+    toolkit::Label* ro = nullptr;
+  };
+
+  void releaseControls();
+  static bool isRow(int i) { return i >= kFirstRow && i <= kLastRow; }
+
+  store::Module1& module1_;
+  AnalyzerState state_;
+  std::filesystem::path programDirectory_;
+  toolkit::Form form_;
+
+  // Bound while the window is open, null while it is closed.
+  std::array<Row, kLastRow + 1> rows_{};  // index r is row r
+  toolkit::TextBox* rline_ = nullptr;
+  toolkit::CommandButton* calSelect_ = nullptr;
+  toolkit::TextBox* calValTxt_ = nullptr;
+  toolkit::TextBox* vsgTxt_ = nullptr;
+  toolkit::TextBox* mhzTxt_ = nullptr;
+  toolkit::TextBox* reqTxt_ = nullptr;
+  toolkit::TextBox* kv1Txt_ = nullptr;
+  toolkit::TextBox* kv2Txt_ = nullptr;
+  toolkit::TextBox* kv3Txt_ = nullptr;
+  toolkit::CommandButton* calcAll_ = nullptr;
+  toolkit::TextBox* vs1Txt_ = nullptr;
+  toolkit::TextBox* vos1Txt_ = nullptr;
+  toolkit::TextBox* vos2Txt_ = nullptr;
+  toolkit::TextBox* vos3Txt_ = nullptr;
+};
+
+}  // namespace tav::analyzer

@@ -1,0 +1,63 @@
+// The number text conversions and the solver, call by call.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+
+#include "analyzer/analyzer_state.hpp"
+#include "engine/impedance_solver.hpp"
+#include "engine/number_text.hpp"
+#include "store/module1.hpp"
+
+namespace {
+
+using namespace tav;
+
+void BM_ParseNumber(benchmark::State& state, const char* text) {
+  const std::string t = text;
+  for ([[maybe_unused]] auto _ : state) benchmark::DoNotOptimize(engine::ParseNumber(t));
+}
+BENCHMARK_CAPTURE(BM_ParseNumber, plain, "51.4");
+BENCHMARK_CAPTURE(BM_ParseNumber, exponent, "2.2E-08");
+BENCHMARK_CAPTURE(BM_ParseNumber, placeholder, "- - -");
+
+void BM_NumberToText(benchmark::State& state, double value) {
+  for ([[maybe_unused]] auto _ : state) {
+    benchmark::DoNotOptimize(value);
+    benchmark::DoNotOptimize(engine::NumberToText(value));
+  }
+}
+BENCHMARK_CAPTURE(BM_NumberToText, short, 51.4);
+BENCHMARK_CAPTURE(BM_NumberToText, fifteen_digits, 1.0 / 3.0);
+BENCHMARK_CAPTURE(BM_NumberToText, scientific, 2.2e-8);
+
+void BM_FormatNumber(benchmark::State& state, double value, const char* pattern) {
+  for ([[maybe_unused]] auto _ : state) {
+    benchmark::DoNotOptimize(value);
+    benchmark::DoNotOptimize(engine::FormatNumber(value, pattern));
+  }
+}
+BENCHMARK_CAPTURE(BM_FormatNumber, rho, 0.898062, "#0.##0");
+BENCHMARK_CAPTURE(BM_FormatNumber, picofarads, 865.087, "###0.#0pF");
+BENCHMARK_CAPTURE(BM_FormatNumber, no_leading_zero, 0.5, "##.#0");
+
+void BM_SolveImpedance(benchmark::State& state) {
+  analyzer::AnalyzerState s;
+  store::Module1 g;
+  s.Pi = 4 * std::atan(1.0);
+  s.Isat = 2.2e-8;
+  s.Kv2 = 1;
+  g.Req = 95000;
+  s.RowIndex = 1;
+  s.Freq[1] = 3.6;
+  for ([[maybe_unused]] auto _ : state) {
+    s.Vrv = 0.3;
+    s.Vrm = 0.5;
+    s.Vz = 0.5;
+    engine::SolveImpedance(s, g, "51.4", "1", "1");
+    benchmark::DoNotOptimize(s.Rp);
+  }
+}
+BENCHMARK(BM_SolveImpedance);
+
+}  // namespace

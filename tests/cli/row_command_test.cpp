@@ -1,0 +1,160 @@
+// tavrelle-cli row, in-process through the command table and as the built program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/cli/commands.hpp"
+
+namespace tav::cli {
+namespace {
+
+struct Outcome {
+  int code;
+  std::string out, err;
+};
+
+Outcome RunInProcess(const Args& args) {
+  for (const auto& c : Commands()) {
+    if (c.name != "row") continue;
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = c.run(args, out, err);
+    return {code, out.str(), err.str()};
+  }
+  ADD_FAILURE() << "no command row";
+  return {-1, "", ""};
+}
+
+constexpr const char* kWorkedLs =
+    R"({"Z":"51.40","AngZ":"83.9","R":"5.51","X":"51.10","Rsp":"Rs","Rs":"5.51","Lsp":"Ls","LC":"2.259uH",)"
+    R"("QD":"Q","DQ":"9.28","SWL":"18.62","RO":"0.898","mode":"Ls","angleColor":"#FFFFFF"})"
+    "\n";
+
+TEST(RowCommand, WorkedExampleInEachMode) {
+  EXPECT_EQ(RunInProcess({"3.6", "0.3", "0.5", "0.5"}).out, kWorkedLs);
+  EXPECT_EQ(RunInProcess({"--mode", "Ls", "3.6", "0.3", "0.5", "0.5"}).out, kWorkedLs);
+  EXPECT_EQ(RunInProcess({"--mode", "Cs", "3.6", "0.3", "0.5", "0.5"}).out,
+            R"({"Z":"51.40","AngZ":"-83.9","R":"5.51","X":"-51.10","Rsp":"Rs","Rs":"5.51","Lsp":"Cs",)"
+            R"("LC":"865.09pF","QD":"D","DQ":"0.11","SWL":"18.62","RO":"0.898","mode":"Cs","angleColor":"#FFFFFF"})"
+            "\n");
+  EXPECT_EQ(RunInProcess({"3.6", "0.3", "0.5", "0.5", "--mode", "Cp"}).out,
+            R"({"Z":"51.40","AngZ":"-83.9","R":"5.51","X":"-51.10","Rsp":"Rp","Rs":"479.91","Lsp":"Cp",)"
+            R"("LC":"855.16pF","QD":"D","DQ":"0.11","SWL":"18.62","RO":"0.898","mode":"Cp","angleColor":"#FFFFFF"})"
+            "\n");
+  const Outcome folded = RunInProcess({"3.6", "0.2", "0.2", "0.9"});
+  EXPECT_EQ(folded.code, kExitOk);
+  EXPECT_NE(folded.out.find(R"("Z":"170.51","AngZ":"37.5")"), std::string::npos) << folded.out;
+  EXPECT_NE(folded.out.find(R"("angleColor":"#FFC0C0")"), std::string::npos) << folded.out;
+}
+
+TEST(RowCommand, OptionsAreTypedIntoTheParameterBar) {
+  // The defaults are the options written out.
+  EXPECT_EQ(RunInProcess(
+                {"--rm", "51.4", "--req", "95000", "--k1", "1", "--k2", "1", "--k3", "1", "3.6", "0.3", "0.5", "0.5"})
+                .out,
+            kWorkedLs);
+  const Outcome rm = RunInProcess({"--rm", "50", "3.6", "0.3", "0.5", "0.5"});
+  EXPECT_NE(rm.out.find(R"("Z":"50.00")"), std::string::npos) << rm.out;
+  for (const char* k : {"--k1", "--k2", "--k3"}) {
+    EXPECT_NE(RunInProcess({k, "1.1", "3.6", "0.3", "0.5", "0.5"}).out, kWorkedLs) << k;
+  }
+}
+
+TEST(RowCommand, ReqOfZeroIsReadAsTheBoxReadsIt) {
+  const Outcome zero = RunInProcess({"--req", "0", "3.6", "0.3", "0.5", "0.5"});
+  EXPECT_EQ(zero.code, kExitOk);
+  EXPECT_EQ(zero.out, RunInProcess({"--req", "0.01", "3.6", "0.3", "0.5", "0.5"}).out);
+  EXPECT_EQ(zero.out, RunInProcess({"--req", "abc", "3.6", "0.3", "0.5", "0.5"}).out);
+  EXPECT_NE(zero.out, kWorkedLs);
+}
+
+TEST(RowCommand, DoubleDashLetsTextsBeginWithADash) {
+  // A negative reading: its detector correction has no real value, and the row still
+  // comes out, with markers where numbers have none.
+  const Outcome negative = RunInProcess({"--", "3.6", "-0.3", "0.5", "0.5"});
+  EXPECT_EQ(negative.code, kExitOk);
+  EXPECT_EQ(negative.out,
+            R"({"Z":"51.40","AngZ":"NaN","R":"NaN","X":"NaN","Rsp":"Rs","Rs":"NaN","Lsp":"Ls","LC":"NaNuH",)"
+            R"("QD":"Q","DQ":"NaN","SWL":"NaN","RO":"NaN","mode":"Ls","angleColor":"#FFFFFF"})"
+            "\n");
+  // After "--" even "--5" is a reading; the box reads it as 0.
+  EXPECT_EQ(RunInProcess({"--mode", "Cs", "--", "3.6", "0.3", "0.5", "--5"}).out,
+            RunInProcess({"--mode", "Cs", "3.6", "0.3", "0.5", "0"}).out);
+  EXPECT_EQ(RunInProcess({"--", "--mode", "0.3", "0.5", "0.5"}).code, kExitOk);
+}
+
+TEST(RowCommand, UsageErrors) {
+  const Args bad[] = {
+      {"--mode", "Lx", "3.6", "0.3", "0.5", "0.5"},
+      {"--mode", "ls", "3.6", "0.3", "0.5", "0.5"},
+      {"3.6", "0.3", "0.5"},
+      {"3.6", "0.3", "0.5", "0.5", "1"},
+      {},
+      {"--freq", "3.6", "0.3", "0.5", "0.5", "0.5"},
+      {"3.6", "0.3", "0.5", "0.5", "--rm"},
+      {"--", "--mode", "Cs", "3.6", "0.3", "0.5", "0.5"},
+  };
+  for (const Args& args : bad) {
+    std::string joined;
+    for (const auto& a : args) joined += a + " ";
+    EXPECT_THROW(RunInProcess(args), UsageError) << joined;
+  }
+}
+
+// The built program, with its streams caught in files.
+class RowProgramTest : public ::testing::Test {
+ protected:
+  std::filesystem::path dir;
+
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("tav-row-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+           std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  static std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  Outcome run(const std::string& args) {
+    const std::string command = "cd '" + dir.string() + "' && '" TAVRELLE_CLI_PATH "' row " + args + " >'" +
+                                (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+    const int status = std::system(command.c_str());
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return {code, Slurp(dir / "out"), Slurp(dir / "err")};
+  }
+};
+
+TEST_F(RowProgramTest, PrintsOneJsonLineAndNothingElse) {
+  const Outcome r = run("3.6 0.3 0.5 0.5");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, kWorkedLs);
+  EXPECT_EQ(r.err, "");
+  // It leaves no state file behind.
+  EXPECT_FALSE(std::filesystem::exists(dir / "RFinit"));
+}
+
+TEST_F(RowProgramTest, UsageErrorIsOneLineOnStderrAndExitTwo) {
+  for (const char* args : {"--mode Lx 3.6 0.3 0.5 0.5", "3.6 0.3 0.5", "--bogus 1 3.6 0.3 0.5 0.5"}) {
+    SCOPED_TRACE(args);
+    const Outcome r = run(args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.rfind("tavrelle-cli row: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace tav::cli

@@ -1,0 +1,266 @@
+#include "frame/program.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frame/about_box.hpp"
+#include "temp_dir.hpp"
+
+namespace tav::frame {
+namespace {
+
+using testing::TempDir;
+
+// Stand-ins for the analyzer and calibration windows: what the program relies on.
+struct FakeWindow {
+  FakeWindow(store::Module1& m, toolkit::FormDesign design) : module(m), form_(std::move(design)) {
+    form_.onCreate = [this] { ++creates; };
+    form_.onLoad = [this] { ++loads; };
+    form_.onUnload = [this] { ++unloads; };
+    form_.onClosed = [this] { ++closedEvents; };
+  }
+  toolkit::Form& form() { return form_; }
+
+  store::Module1& module;
+  int creates = 0, loads = 0, unloads = 0, closedEvents = 0;
+
+ private:
+  toolkit::Form form_;
+};
+
+toolkit::FormDesign BaseDesign() {
+  toolkit::FormDesign d;
+  d.name = "Base";
+  d.caption = "Tavrelle";
+  d.menus = {{"menuCalibrate", "Calibrate", {}, ""},
+             {"myHelp", "Help", {{"menuHelp", "Help", {}, ""}, {"menuAbout", "About", {}, ""}}, ""}};
+  return d;
+}
+
+struct FakeBase : FakeWindow {
+  explicit FakeBase(store::Module1& m) : FakeWindow(m, BaseDesign()) {
+    // The analyzer writes its state file on unload; here it leaves a mark in the module.
+    form().onUnload = [this] {
+      ++unloads;
+      module.Rline = 99;
+    };
+  }
+};
+
+struct FakeCalibration : FakeWindow {
+  explicit FakeCalibration(store::Module1& m)
+      : FakeWindow(m, [] {
+          toolkit::FormDesign d;
+          d.name = "CalibrateForm";
+          d.caption = "Calibrate";
+          return d;
+        }()) {}
+};
+
+struct CountingObserver : toolkit::FormObserver {
+  void controlChanged(toolkit::Control&) override {}
+  void formOpened(toolkit::Form&) override { ++opened; }
+  void formClosed(toolkit::Form&) override {}
+  void formRaised(toolkit::Form&) override { ++raised; }
+  int opened = 0, raised = 0;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest() {
+    dir.write("bin/MyHelp.txt", "How to use the bridge.\n");
+    program.onQuit = [this] { ++quits; };
+  }
+  FakeBase& base() { return *program.base().get<FakeBase>(); }
+  FakeCalibration& calibration() { return *program.calibrate().get<FakeCalibration>(); }
+  void click(const char* menu) { program.baseForm().menu(menu).click(); }
+  std::set<std::string> openWindows() {
+    std::set<std::string> names;
+    for (toolkit::Form* f : program.windows()) {
+      if (f->isOpen()) names.insert(f->name());
+    }
+    return names;
+  }
+
+  TempDir dir;
+  Program program{dir.path() / "bin", WindowOf<FakeBase>(), WindowOf<FakeCalibration>()};
+  int quits = 0;
+};
+
+TEST_F(ProgramTest, OneWindowOfEachClassSharingOneModule) {
+  const std::vector<toolkit::Form*> windows = program.windows();
+  ASSERT_EQ(windows.size(), 4u);
+  EXPECT_EQ(windows[0], &program.baseForm());
+  std::set<std::string> names;
+  for (toolkit::Form* f : windows) names.insert(f->name());
+  EXPECT_EQ(names, (std::set<std::string>{"Base", "CalibrateForm", "Help", "OptionForm"}));
+  EXPECT_EQ(&base().module, &program.module());
+  EXPECT_EQ(&calibration().module, &program.module());
+}
+
+TEST_F(ProgramTest, StartOpensOnlyTheMainWindowAndLoadsItOnce) {
+  CountingObserver observer;
+  program.baseForm().setObserver(&observer);
+  program.start();
+  EXPECT_EQ(openWindows(), std::set<std::string>{"Base"});
+  EXPECT_EQ(base().loads, 1);
+  EXPECT_EQ(base().creates, 1);
+  EXPECT_EQ(observer.opened, 1);
+  EXPECT_EQ(calibration().loads, 0);
+}
+
+TEST_F(ProgramTest, CalibrateMenuShowsOneCalibrationWindowAndRaisesItWhenOpen) {
+  CountingObserver observer;
+  program.calibrateForm().setObserver(&observer);
+  program.start();
+  click("menuCalibrate");
+  click("menuCalibrate");
+  EXPECT_TRUE(program.calibrateForm().isOpen());
+  EXPECT_EQ(calibration().loads, 1);
+  EXPECT_EQ(observer.opened, 1);
+  EXPECT_EQ(observer.raised, 1);
+
+  FakeCalibration* before = &calibration();
+  program.calibrateForm().close();
+  click("menuCalibrate");
+  EXPECT_EQ(&calibration(), before);
+  EXPECT_EQ(calibration().loads, 2);
+}
+
+TEST_F(ProgramTest, HelpMenuShowsTheHelpFileBesideTheExecutable) {
+  program.start();
+  click("menuHelp");
+  ASSERT_TRUE(program.help().form().isOpen());
+  EXPECT_EQ(program.help().form().get<toolkit::TextBox>("Text1").text(), "How to use the bridge.\n");
+
+  dir.write("bin/MyHelp.txt", "Edited help.\n");
+  click("menuHelp");
+  EXPECT_EQ(program.help().form().get<toolkit::TextBox>("Text1").text(), "How to use the bridge.\n");
+  program.help().form().close();
+  click("menuHelp");
+  EXPECT_EQ(program.help().form().get<toolkit::TextBox>("Text1").text(), "Edited help.\n");
+}
+
+TEST(ProgramInstalled, HelpComesFromTheDataDirectory) {
+  TempDir prefix;
+  prefix.write("share/tavrelle/MyHelp.txt", "Installed help.");
+  std::filesystem::create_directories(prefix.path() / "bin");
+  Program program(prefix.path() / "bin", WindowOf<FakeBase>(), WindowOf<FakeCalibration>());
+  program.start();
+  program.baseForm().menu("menuHelp").click();
+  EXPECT_EQ(program.help().form().get<toolkit::TextBox>("Text1").text(), "Installed help.");
+}
+
+TEST_F(ProgramTest, HelpSubmenuItselfOpensNothing) {
+  program.start();
+  click("myHelp");
+  EXPECT_EQ(openWindows(), std::set<std::string>{"Base"});
+  EXPECT_TRUE(program.messageBoxes().empty());
+}
+
+TEST_F(ProgramTest, AboutMenuShowsTheAboutBox) {
+  std::vector<MessageBoxCall> shown;
+  program.showMessageBox = [&](const std::string& title, const std::string& text) { shown.push_back({title, text}); };
+  program.start();
+  click("menuAbout");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "Tavrelle");
+  EXPECT_EQ(shown[0].text, AboutMessage());
+  ASSERT_EQ(program.messageBoxes().size(), 1u);
+  EXPECT_EQ(program.messageBoxes()[0].text, AboutMessage());
+  EXPECT_EQ(openWindows(), std::set<std::string>{"Base"});
+}
+
+TEST_F(ProgramTest, AboutWithoutDisplayIsRecorded) {
+  program.start();
+  click("menuAbout");
+  click("menuAbout");
+  ASSERT_EQ(program.messageBoxes().size(), 2u);
+  EXPECT_EQ(program.messageBoxes()[1].title, "Tavrelle");
+}
+
+TEST_F(ProgramTest, ClosingTheMainWindowSavesAndLeavesTheOthersOpen) {
+  program.start();
+  click("menuHelp");
+  click("menuCalibrate");
+  program.baseForm().close();
+  EXPECT_EQ(base().unloads, 1);
+  EXPECT_EQ(program.module().Rline, 99);
+  EXPECT_EQ(base().closedEvents, 1) << "the window's own onClosed still runs";
+  EXPECT_EQ(openWindows(), (std::set<std::string>{"CalibrateForm", "Help"}));
+  EXPECT_FALSE(program.finished());
+  EXPECT_EQ(quits, 0);
+}
+
+TEST_F(ProgramTest, MenusWorkAgainAfterTheMainWindowIsReopened) {
+  program.start();
+  click("menuHelp");
+  program.baseForm().close();
+  program.baseForm().show();
+  EXPECT_EQ(base().creates, 2) << "the window's own onCreate still runs";
+  click("menuCalibrate");
+  EXPECT_TRUE(program.calibrateForm().isOpen());
+}
+
+TEST_F(ProgramTest, ShowOptionsTwiceLeavesOneOptionsWindow) {
+  CountingObserver observer;
+  program.optionForm().form().setObserver(&observer);
+  program.start();
+  program.ShowOptions();
+  program.optionForm().form().get<toolkit::OptionButton>("opt16").click();
+  program.ShowOptions();
+  EXPECT_EQ(observer.opened, 1);
+  EXPECT_EQ(observer.raised, 1);
+  EXPECT_TRUE(program.optionForm().form().get<toolkit::OptionButton>("opt16").checked());
+  program.optionForm().form().get<toolkit::CommandButton>("Command1").click();
+  EXPECT_EQ(openWindows(), std::set<std::string>{"Base"});
+  EXPECT_EQ(program.module().Rline, 0) << "the choice touches nothing shared";
+}
+
+// The run ends when the last open window closes, whatever the order.
+class ProgramEnd : public ProgramTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(ProgramEnd, QuitsOnceAfterTheLastWindowCloses) {
+  program.start();
+  click("menuCalibrate");
+  click("menuHelp");
+  program.ShowOptions();
+  const std::vector<std::string>& order = GetParam();
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(quits, 0) << "before closing " << order[i];
+    EXPECT_FALSE(program.finished());
+    for (toolkit::Form* f : program.windows()) {
+      if (f->name() == order[i]) f->close();
+    }
+  }
+  EXPECT_TRUE(openWindows().empty());
+  EXPECT_TRUE(program.finished());
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(base().unloads, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, ProgramEnd,
+                         ::testing::Values(std::vector<std::string>{"Base", "CalibrateForm", "Help", "OptionForm"},
+                                           std::vector<std::string>{"Help", "OptionForm", "CalibrateForm", "Base"},
+                                           std::vector<std::string>{"CalibrateForm", "Base", "OptionForm", "Help"}));
+
+TEST_F(ProgramTest, MainWindowAloneClosingEndsTheRun) {
+  program.start();
+  program.baseForm().close();
+  EXPECT_TRUE(program.finished());
+  EXPECT_EQ(quits, 1);
+}
+
+TEST_F(ProgramTest, HelpClosedWhileTheMainWindowIsOpenDoesNotEnd) {
+  program.start();
+  click("menuHelp");
+  program.help().form().close();
+  EXPECT_FALSE(program.finished());
+  EXPECT_EQ(quits, 0);
+}
+
+}  // namespace
+}  // namespace tav::frame
