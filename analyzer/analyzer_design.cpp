@@ -241,8 +241,15 @@ toolkit::FormDesign AnalyzerDesign() {
 
   const toolkit::MenuDesign help{"menuHelp", "Help", {}, "show the help text"};
   const toolkit::MenuDesign about{"menuAbout", "About", {}, "show the version and credits"};
+  const std::vector<toolkit::MenuDesign> results = {
+      {"menuSmithChart", "Smith Chart and Plots...", {}, "show the Smith chart and the plots of the evaluated rows"},
+      {"menuExportTouchstone", "Export Touchstone...", {}, "save the evaluated rows as a Touchstone one-port file"},
+      {"menuExportCsv", "Export CSV...", {}, "save the evaluated rows with all their values as CSV"},
+      {"menuCopyTable", "Copy Table", {}, "copy the eight rows as shown to the clipboard"},
+  };
   f.menus = {
       {"menuCalibrate", "Calibrate", {}, "open the calibration window"},
+      {"menuResults", "Results", results, "Smith chart, plots and exports of the evaluated rows"},
       {"myHelp", "Help", {help, about}, "help and about"},
   };
   return f;

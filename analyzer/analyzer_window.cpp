@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "engine/impedance_solver.hpp"
@@ -102,6 +104,18 @@ void AnalyzerWindow::Form_Create() {
   menuAbout().onClick = [this] {
     if (onMenuAbout) onMenuAbout();
   };
+  form_.menu("menuSmithChart").onClick = [this] {
+    if (onMenuSmithChart) onMenuSmithChart();
+  };
+  form_.menu("menuExportTouchstone").onClick = [this] {
+    if (onMenuExportTouchstone) onMenuExportTouchstone();
+  };
+  form_.menu("menuExportCsv").onClick = [this] {
+    if (onMenuExportCsv) onMenuExportCsv();
+  };
+  form_.menu("menuCopyTable").onClick = [this] {
+    if (onMenuCopyTable) onMenuCopyTable();
+  };
 }
 
 void AnalyzerWindow::releaseControls() {
@@ -167,6 +181,15 @@ void AnalyzerWindow::EvaluateRow(int i) {
   row.x->setCaption(FormatNumber(s.Xpart[r], "#0.#0"));
   row.ro->setCaption(FormatNumber(s.Rho, "#0.##0"));
   row.swl->setCaption(s.SWR >= 100 ? std::string(">100") : FormatNumber(s.SWR, "##0.#0"));
+  if (onRowEvaluated) onRowEvaluated(i);
+}
+
+AnalyzerWindow::RowTexts AnalyzerWindow::rowTexts(int i) const {
+  if (!isRow(i) || rows_[static_cast<std::size_t>(i)].mode == nullptr) {
+    throw std::out_of_range("no open row " + std::to_string(i));
+  }
+  const Row& row = rows_[static_cast<std::size_t>(i)];
+  return {row.mode->caption(), row.vrv->text(), row.vrm->text(), row.vz->text()};
 }
 
 void AnalyzerWindow::CycleRowMode(int i) {

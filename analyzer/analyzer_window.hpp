@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "analyzer/analyzer_design.hpp"
 #include "analyzer/analyzer_state.hpp"
@@ -38,6 +39,25 @@ class AnalyzerWindow {
   toolkit::MenuItem& menuCalibrate() const { return form_.menu("menuCalibrate"); }
   toolkit::MenuItem& menuHelp() const { return form_.menu("menuHelp"); }
   toolkit::MenuItem& menuAbout() const { return form_.menu("menuAbout"); }
+
+  // The Results menu's commands, bound like the ones above.
+  std::function<void()> onMenuSmithChart;
+  std::function<void()> onMenuExportTouchstone;
+  std::function<void()> onMenuExportCsv;
+  std::function<void()> onMenuCopyTable;
+
+  // Runs at the end of every evaluation of a row, with its number, while the solver's
+  // values for the row are still in the state.
+  std::function<void(int row)> onRowEvaluated;
+
+  // The texts of row i's mode button and reading boxes while the window is open.
+  struct RowTexts {
+    const std::string& mode;
+    const std::string& vrv;
+    const std::string& vrm;
+    const std::string& vz;
+  };
+  RowTexts rowTexts(int i) const;
 
   // Rows 1 to 8; another number, or a closed window, does nothing.
   void EvaluateRow(int i);

@@ -21,6 +21,14 @@ std::vector<analyzer::RowResult> ResultsBook::evaluatedByFrequency() const {
   return EvaluatedByFrequency({rows_.begin() + kFirstRow, rows_.begin() + kLastRow + 1});
 }
 
+void RecordEvaluations(analyzer::AnalyzerWindow& window, ResultsBook& book) {
+  window.onRowEvaluated = [&window, &book](int row) {
+    const auto texts = window.rowTexts(row);
+    book.record(row, analyzer::CaptureRowResult(window.state(), window.module1(), row, texts.mode, texts.vrv, texts.vrm,
+                                                texts.vz));
+  };
+}
+
 std::vector<analyzer::RowResult> EvaluatedByFrequency(std::vector<analyzer::RowResult> rows) {
   std::erase_if(rows, [](const analyzer::RowResult& r) { return !r.evaluated; });
   std::stable_sort(rows.begin(), rows.end(), [](const analyzer::RowResult& a, const analyzer::RowResult& b) {

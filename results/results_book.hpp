@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "analyzer/analyzer_window.hpp"
 #include "analyzer/row_result.hpp"
 
 namespace tav::results {
@@ -29,6 +30,10 @@ class ResultsBook {
  private:
   std::array<analyzer::RowResult, 11> rows_{};
 };
+
+// Takes every evaluation of the window's rows into `book`, from now on. Both must
+// live as long as the window evaluates.
+void RecordEvaluations(analyzer::AnalyzerWindow& window, ResultsBook& book);
 
 // The evaluated ones of `rows`, sorted by frequency (a stable sort; rows without a
 // frequency number go last).

@@ -41,6 +41,8 @@ ResultsCommands::~ResultsCommands() {
   delete window_.data();
 }
 
+ResultsWindow* ResultsCommands::resultsWindow() const { return window_.data(); }
+
 void ResultsCommands::showResults() {
   if (window_ == nullptr) {
     // A fresh window each time: closing it forgets its size and place.

@@ -41,7 +41,7 @@ class ResultsCommands {
   // "Smith Chart and Plots...": opens the one Results window, or raises it when open.
   void showResults();
   // The open Results window, or null.
-  ResultsWindow* resultsWindow() const { return window_; }
+  ResultsWindow* resultsWindow() const;
 
   // "Export Touchstone..." and "Export CSV...": true when a file was written.
   bool exportTouchstone(QWidget* parent);

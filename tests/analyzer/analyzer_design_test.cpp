@@ -269,11 +269,23 @@ TEST_F(AnalyzerDesignTest, HiddenControlsAreTheOnlyInvisibleOnes) {
 }
 
 TEST_F(AnalyzerDesignTest, MenuBar) {
-  ASSERT_EQ(design.menus.size(), 2u);
+  ASSERT_EQ(design.menus.size(), 3u);
   EXPECT_EQ(design.menus[0].name, "menuCalibrate");
   EXPECT_EQ(design.menus[0].caption, "Calibrate");
   EXPECT_TRUE(design.menus[0].items.empty());
-  const auto& help = design.menus[1];
+  const auto& results = design.menus[1];
+  EXPECT_EQ(results.name, "menuResults");
+  EXPECT_EQ(results.caption, "Results");
+  ASSERT_EQ(results.items.size(), 4u);
+  EXPECT_EQ(results.items[0].name, "menuSmithChart");
+  EXPECT_EQ(results.items[0].caption, "Smith Chart and Plots...");
+  EXPECT_EQ(results.items[1].name, "menuExportTouchstone");
+  EXPECT_EQ(results.items[1].caption, "Export Touchstone...");
+  EXPECT_EQ(results.items[2].name, "menuExportCsv");
+  EXPECT_EQ(results.items[2].caption, "Export CSV...");
+  EXPECT_EQ(results.items[3].name, "menuCopyTable");
+  EXPECT_EQ(results.items[3].caption, "Copy Table");
+  const auto& help = design.menus[2];
   EXPECT_EQ(help.name, "myHelp");
   EXPECT_EQ(help.caption, "Help");
   ASSERT_EQ(help.items.size(), 2u);

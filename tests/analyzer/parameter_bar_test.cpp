@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/number_text.hpp"
 #include "tests/analyzer/analyzer_fixture.hpp"
@@ -237,6 +238,21 @@ TEST_F(ParameterBarTest, MenuItemsRunTheCommandsTheProgramBinds) {
   window.form().show();
   window.menuHelp().click();
   EXPECT_EQ(help, 1);
+}
+
+TEST_F(ParameterBarTest, ResultsMenuItemsRunTheirCommands) {
+  std::vector<std::string> ran;
+  window.onMenuSmithChart = [&] { ran.push_back("smith"); };
+  window.onMenuExportTouchstone = [&] { ran.push_back("s1p"); };
+  window.onMenuExportCsv = [&] { ran.push_back("csv"); };
+  window.onMenuCopyTable = [&] { ran.push_back("copy"); };
+  window.form().close();
+  window.form().show();
+  for (const char* item : {"menuCopyTable", "menuExportCsv", "menuExportTouchstone", "menuSmithChart"}) {
+    window.form().menu(item).click();
+  }
+  window.form().menu("menuResults").click();  // only opens its submenu
+  EXPECT_EQ(ran, (std::vector<std::string>{"copy", "csv", "s1p", "smith"}));
 }
 
 }  // namespace

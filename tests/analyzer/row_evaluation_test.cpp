@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "engine/number_text.hpp"
 #include "tests/analyzer/analyzer_fixture.hpp"
@@ -218,6 +221,36 @@ TEST_F(RowEvaluationTest, EvaluatingOutsideTheRowsOrOnAClosedWindowDoesNothing) 
   window.btnCalcAll_Click();
   window.SelectNextCalibration();
   EXPECT_EQ(window.state().RowIndex, 0);
+}
+
+TEST_F(RowEvaluationTest, EachEvaluationIsReportedOnceWithTheRowsValuesStillInTheState) {
+  struct Heard {
+    int row;
+    double ls;
+    std::string mode;
+  };
+  std::vector<Heard> heard;
+  window.onRowEvaluated = [&](int row) {
+    heard.push_back({row, window.state().Ls, window.rowTexts(row).mode});
+    EXPECT_EQ(window.state().RowIndex, row);
+  };
+  typeRow(2, "3.6", "0.3", "0.5", "0.5");
+  typeRow(5, "7.2", "0.3", "0.5", "0.5");
+  clickMode(2, 1);
+  button("btnCalcAll").click();
+  window.EvaluateRow(9);  // no row: nothing to report
+
+  ASSERT_EQ(heard.size(), 9u);
+  EXPECT_EQ(heard[0].row, 2);
+  EXPECT_EQ(heard[0].mode, "Cs");
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(heard[static_cast<std::size_t>(i)].row, i);
+  // Row 5 at twice row 2's frequency has half its inductance: the value heard is the row's.
+  EXPECT_NEAR(heard[5].ls, heard[2].ls / 2, 1e-12);
+  EXPECT_EQ(heard[5].mode, "Ls");
+  EXPECT_EQ(window.rowTexts(5).vrv, "0.3");
+  EXPECT_EQ(window.rowTexts(5).vrm, "0.5");
+  EXPECT_EQ(window.rowTexts(5).vz, "0.5");
+  EXPECT_THROW(window.rowTexts(0), std::out_of_range);
 }
 
 TEST_F(RowEvaluationTest, ReopenedWindowStartsFromItsDesignAndEvaluatesAgain) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "results/csv_reader.hpp"
-#include "solved_rows.hpp"
+#include "tests/results/solved_rows.hpp"
 
 namespace tav::results {
 namespace {

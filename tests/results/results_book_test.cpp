@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "results/smith.hpp"
-#include "solved_rows.hpp"
+#include "tests/results/solved_rows.hpp"
 
 namespace tav::results {
 namespace {
@@ -20,8 +20,8 @@ TEST(ResultsBook, KeepsEachRowsLastResultAndTellsTheListener) {
   book.record(5, solver.solve(5, "Ls", "7.1", "0.3", "0.5", "0.5"));
   book.record(2, solver.solve(2, "Ls", "3.6", "0.3", "0.5", "0.5"));
   book.record(5, solver.solve(5, "Cs", "1.8", "0.3", "0.5", "0.5"));
-  book.record(0, solver.solve(0, "Ls", "1", "0.3", "0.5", "0.5"));  // not a row: ignored
-  book.record(9, solver.solve(9, "Ls", "1", "0.3", "0.5", "0.5"));
+  book.record(0, solver.solve(1, "Ls", "1", "0.3", "0.5", "0.5"));  // not a row: ignored
+  book.record(9, solver.solve(1, "Ls", "1", "0.3", "0.5", "0.5"));
 
   EXPECT_EQ(heard, (std::vector<int>{5, 2, 5}));
   EXPECT_FALSE(book.row(1).evaluated);

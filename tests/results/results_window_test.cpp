@@ -9,16 +9,18 @@
 #include <QClipboard>
 #include <QImage>
 #include <QLineSeries>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "results/atomic_file.hpp"
 #include "results/qt/results_commands.hpp"
+#include "results/qt/results_menu.hpp"
 #include "results/qt/smith_chart_widget.hpp"
 #include "results/table_text.hpp"
 #include "results/touchstone.hpp"
-#include "solved_rows.hpp"
+#include "tests/results/solved_rows.hpp"
 
 namespace tav::results::qt {
 namespace {
@@ -163,6 +165,82 @@ TEST_F(ResultsWindowTest, TouchstoneWithoutPositiveRmOrAnyRowAsksForNoFile) {
   ASSERT_EQ(told.size(), 3u);
   EXPECT_TRUE(told[0].contains("No row has been evaluated"));
   EXPECT_TRUE(told[2].contains("positive")) << told[2].toStdString();
+}
+
+// The menu wired to a real analyzer window, clicked as a user clicks it.
+class ResultsMenuTest : public ::testing::Test {
+ protected:
+  store::Module1 module1;
+  analyzer::AnalyzerWindow window{module1};
+  std::vector<QString> told;
+  QString chosenPath;
+  std::unique_ptr<ResultsMenu> menu;
+
+  void SetUp() override {
+    DesktopHooks hooks;
+    hooks.chooseSavePath = [this](QWidget*, const QString&, const QString&) { return chosenPath; };
+    hooks.tell = [this](QWidget*, const QString&, const QString& message) { told.push_back(message); };
+    menu = std::make_unique<ResultsMenu>(window, "Tavrelle 1.0.0", hooks);
+    window.form().show();
+    for (const auto& [b, text] : {std::pair{"Rline", "51.4"},
+                                  {"ReqTxt", "95000"},
+                                  {"Kv1txt", "1.01"},
+                                  {"Kv2txt", "1.08"},
+                                  {"Kv3txt", "1.04"}}) {
+      type(b, text);
+    }
+  }
+  void type(const std::string& name, const std::string& text) {
+    window.form().get<toolkit::TextBox>(name).userEdit(text);
+  }
+  void click(const char* item) { window.form().menu(item).click(); }
+};
+
+TEST_F(ResultsMenuTest, SmithChartItemOpensTheWindowThatFollowsTheRows) {
+  click("menuSmithChart");
+  ResultsWindow* results = menu->commands().resultsWindow();
+  ASSERT_NE(results, nullptr);
+  EXPECT_FALSE(results->smithChart().markerCentre(1).has_value());
+  window.btnCalcAll_Click();
+  QApplication::processEvents();
+  for (int row = 1; row <= 8; ++row) EXPECT_TRUE(results->smithChart().markerCentre(row).has_value()) << row;
+  click("menuSmithChart");
+  EXPECT_EQ(menu->commands().resultsWindow(), results);
+  results->close();
+}
+
+TEST_F(ResultsMenuTest, CopyTablePutsTheRowsAsShownOnTheClipboard) {
+  for (const char* k : {"Kv1txt", "Kv2txt", "Kv3txt"}) type(k, "1");
+  type("Freq2", "3.6");
+  type("Vrv2txt", "0.3");
+  type("Vrm2txt", "0.5");
+  type("Vz2txt", "0.5");
+  window.form().get<toolkit::CommandButton>("Command2").click();
+  click("menuCopyTable");
+  const QString text = QGuiApplication::clipboard()->text();
+  const QStringList lines = text.split('\n');
+  ASSERT_EQ(lines.size(), 10);  // header, eight rows, and the empty rest after the last line end
+  EXPECT_EQ(lines[9], "");
+  EXPECT_EQ(lines[2].toStdString(),
+            "Z2\t3.6\t0.3\t0.5\t0.5\tCs\t51.40\t-83.9\t5.51\t-51.10\tRs\t5.51\tCs\t865.09pF\tD\t0.11\t18.62\t0.898");
+  EXPECT_EQ(text.toStdString(), TabSeparated(ShownTable(window.form())));
+}
+
+TEST_F(ResultsMenuTest, ExportsRecordTheParameterBar) {
+  const fs::path dir = fs::temp_directory_path() / ("tav-results-menu-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  window.btnCalcAll_Click();
+  chosenPath = QString::fromStdString((dir / "all.s1p").string());
+  click("menuExportTouchstone");
+  std::ifstream in(dir / "all.s1p");
+  const std::string s1p{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(s1p.find("! K1 = 1.01, K2 = 1.08, K3 = 1.04\n# MHZ S RI R 51.4\n"), std::string::npos) << s1p;
+  EXPECT_EQ(std::count(s1p.begin(), s1p.end(), '\n'), 6 + 8);
+  chosenPath = QString::fromStdString((dir / "all.csv").string());
+  click("menuExportCsv");
+  EXPECT_TRUE(fs::exists(dir / "all.csv"));
+  EXPECT_TRUE(told.empty());
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,55 +1,53 @@
-// Rows solved as the analyzer window solves them, for the export tests.
+// Rows evaluated by the analyzer window itself, as a user evaluates them, and taken
+// into results as the Results menu takes them.
 #pragma once
 
-#include <cmath>
 #include <string>
 
-#include "analyzer/analyzer_state.hpp"
+#include "analyzer/analyzer_window.hpp"
 #include "analyzer/row_result.hpp"
-#include "engine/impedance_solver.hpp"
-#include "engine/number_text.hpp"
 #include "store/module1.hpp"
 
 namespace tav::results::testing {
 
-// Start-up values with K1 = K2 = K3 = 1 and Req 95000.
 class RowSolver {
  public:
+  // The parameters of the worked examples: Rm 51.4, Req 95000, K1 = K2 = K3 = 1.
   RowSolver() {
-    s_.Pi = 4 * std::atan(1.0);
-    s_.Isat = 2.2e-8;
-    s_.Kv2 = 1;
-    m_.Req = 95000;
+    window_.form().show();
+    for (const auto& [box, text] :
+         {std::pair{"Rline", "51.4"}, {"ReqTxt", "95000"}, {"Kv1txt", "1"}, {"Kv2txt", "1"}, {"Kv3txt", "1"}}) {
+      type(box, text);
+    }
   }
 
-  // Row `row` evaluated in `mode` from the texts of its boxes, then captured.
+  // Row `row` (1 to 8) typed and clicked until its mode button shows `mode`, so that
+  // it has been evaluated in that mode; then taken.
   analyzer::RowResult solve(int row, const std::string& mode, const std::string& freq, const std::string& vrv,
                             const std::string& vrm, const std::string& vz, const std::string& rm = "51.4") {
-    auto reading = [](const std::string& t) {
-      const double v = engine::ParseNumber(t);
-      return v == 0 ? engine::kZeroReading : v;
-    };
-    s_.RowIndex = row;
-    s_.Freq[row] = engine::ParseNumber(freq);
-    s_.Vrm = reading(vrm);
-    s_.Vz = reading(vz);
-    s_.Vrv = reading(vrv);
-    engine::SolveImpedance(s_, m_, rm, "1", "1");
-    // What the display step leaves in the state: capacitive signs, and Cs in nF when
-    // the cell shows nF.
-    if (mode == "Cs" && s_.Cs > 1000) s_.Cs /= 1000;
-    if (mode != "Ls") {
-      s_.AngZ[row] = -s_.AngZ[row];
-      s_.Xpart[row] = -s_.Xpart[row];
-    }
-    return analyzer::CaptureRowResult(s_, m_, row, mode, vrv, vrm, vz);
+    const std::string n = std::to_string(row);
+    type("Rline", rm);
+    type("Freq" + n, freq);
+    type("Vrv" + n + "txt", vrv);
+    type("Vrm" + n + "txt", vrm);
+    type("Vz" + n + "txt", vz);
+    auto& button = window_.form().get<toolkit::CommandButton>("Command" + n);
+    do {
+      button.click();
+    } while (button.caption() != mode);
+    const auto texts = window_.rowTexts(row);
+    return analyzer::CaptureRowResult(window_.state(), module1_, row, texts.mode, texts.vrv, texts.vrm, texts.vz);
   }
 
-  const analyzer::AnalyzerState& state() const { return s_; }
+  analyzer::AnalyzerWindow& window() { return window_; }
 
  private:
-  analyzer::AnalyzerState s_;
-  store::Module1 m_;
+  void type(const std::string& box, const std::string& text) {
+    window_.form().get<toolkit::TextBox>(box).userEdit(text);
+  }
+
+  store::Module1 module1_;
+  analyzer::AnalyzerWindow window_{module1_};
 };
 
 }  // namespace tav::results::testing

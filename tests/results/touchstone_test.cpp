@@ -5,90 +5,18 @@
 #include <algorithm>
 #include <complex>
 #include <locale>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "solved_rows.hpp"
+#include "tests/results/solved_rows.hpp"
+#include "tests/results/touchstone_reader.hpp"
 
 namespace tav::results {
 namespace {
 
-// A one-port Touchstone reader, independent of the writer: option line defaults
-// "GHZ S MA R 50", frequency units, RI/MA/DB data, "!" comments anywhere.
-struct TouchstonePoint {
-  double freqHz = 0;
-  std::complex<double> s11;
-};
-
-struct TouchstoneFile {
-  double reference = 50;
-  std::vector<TouchstonePoint> points;
-  std::vector<std::string> comments;
-};
-
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
-
-TouchstoneFile ReadTouchstone(const std::string& text) {
-  TouchstoneFile file;
-  double unit = 1e9;
-  std::string format = "MA";
-  bool optionSeen = false;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (const auto bang = line.find('!'); bang != std::string::npos) {
-      file.comments.push_back(line.substr(bang + 1));
-      line.erase(bang);
-    }
-    std::istringstream words(line);
-    words.imbue(std::locale::classic());
-    if (line.find('#') != std::string::npos) {
-      EXPECT_FALSE(optionSeen) << "second option line";
-      optionSeen = true;
-      std::string w;
-      words >> w;  // "#"
-      while (words >> w) {
-        w = Upper(w);
-        if (w == "HZ")
-          unit = 1;
-        else if (w == "KHZ")
-          unit = 1e3;
-        else if (w == "MHZ")
-          unit = 1e6;
-        else if (w == "GHZ")
-          unit = 1e9;
-        else if (w == "RI" || w == "MA" || w == "DB")
-          format = w;
-        else if (w == "R")
-          words >> file.reference;
-        else
-          EXPECT_EQ(w, "S") << "unexpected option word";
-      }
-      continue;
-    }
-    double f = 0, a = 0, b = 0;
-    if (!(words >> f)) continue;  // blank line
-    EXPECT_TRUE(optionSeen) << "data before the option line";
-    EXPECT_TRUE(words >> a >> b) << "short data line: " << line;
-    std::complex<double> s;
-    if (format == "RI")
-      s = {a, b};
-    else if (format == "MA")
-      s = std::polar(a, b * M_PI / 180);
-    else
-      s = std::polar(std::pow(10.0, a / 20), b * M_PI / 180);
-    file.points.push_back({f * unit, s});
-  }
-  return file;
-}
-
-std::complex<double> ImpedanceOf(std::complex<double> s11, double reference) {
-  return reference * (1.0 + s11) / (1.0 - s11);
-}
+using testing::ImpedanceOf;
+using testing::ReadTouchstone;
+using testing::TouchstoneFile;
 
 ExportContext Context(double rm = 51.4) {
   return {"Tavrelle 1.0.0", "2024-05-01T12:00:00Z", rm, 95000, 1.01, 1.08, 1.04};
