@@ -1,5 +1,6 @@
 #include "app/cli/commands.hpp"
 
+#include "app/cli/batch_command.hpp"
 #include "app/cli/row_command.hpp"
 
 namespace tav::cli {
@@ -8,6 +9,7 @@ namespace tav::cli {
 const std::vector<CommandEntry>& Commands() {
   static const std::vector<CommandEntry> table = {
       {"row", kRowSynopsis, RunRow},
+      {"batch", kBatchSynopsis, RunBatchOnStdin},
   };
   return table;
 }
