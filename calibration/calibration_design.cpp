@@ -27,8 +27,8 @@ Font smallFont() {
   return f;
 }
 
-ControlDesign control(std::string name, ControlKind kind, int left, int top, int width, int height,
-                      std::string text, std::string description) {
+ControlDesign control(std::string name, ControlKind kind, int left, int top, int width, int height, std::string text,
+                      std::string description) {
   ControlDesign d;
   d.name = std::move(name);
   d.kind = kind;
@@ -44,8 +44,8 @@ ControlDesign control(std::string name, ControlKind kind, int left, int top, int
 // The yellow boxes the user fills in.
 ControlDesign entry(std::string name, int left, int top, int width, int height, std::string text, Align align,
                     std::string description) {
-  ControlDesign d = control(std::move(name), ControlKind::TextBox, left, top, width, height, std::move(text),
-                            std::move(description));
+  ControlDesign d =
+      control(std::move(name), ControlKind::TextBox, left, top, width, height, std::move(text), std::move(description));
   d.border = Border::Standard;
   d.back = kEntryBack;
   d.align = align;
@@ -54,8 +54,8 @@ ControlDesign entry(std::string name, int left, int top, int width, int height, 
 
 ControlDesign result(std::string name, int left, int top, int width, int height, std::string text,
                      std::string description) {
-  ControlDesign d = control(std::move(name), ControlKind::TextBox, left, top, width, height, std::move(text),
-                            std::move(description));
+  ControlDesign d =
+      control(std::move(name), ControlKind::TextBox, left, top, width, height, std::move(text), std::move(description));
   d.border = Border::None;
   d.align = Align::Center;
   return d;
@@ -63,8 +63,8 @@ ControlDesign result(std::string name, int left, int top, int width, int height,
 
 ControlDesign header(std::string name, int left, int top, int width, int height, std::string text,
                      std::string description) {
-  ControlDesign d = control(std::move(name), ControlKind::Label, left, top, width, height, std::move(text),
-                            std::move(description));
+  ControlDesign d =
+      control(std::move(name), ControlKind::Label, left, top, width, height, std::move(text), std::move(description));
   d.border = Border::Single;
   d.back = kHeaderBack;
   d.fore = kWindowText;
@@ -74,8 +74,8 @@ ControlDesign header(std::string name, int left, int top, int width, int height,
 
 ControlDesign caption(std::string name, int left, int top, int width, int height, std::string text,
                       std::string description) {
-  ControlDesign d = control(std::move(name), ControlKind::Label, left, top, width, height, std::move(text),
-                            std::move(description));
+  ControlDesign d =
+      control(std::move(name), ControlKind::Label, left, top, width, height, std::move(text), std::move(description));
   d.border = Border::None;
   d.back = kHeaderBack;
   d.fore = kWindowText;
@@ -90,7 +90,8 @@ ControlDesign small(ControlDesign d) {
 
 // The constants line: a borderless centred box in the small font.
 ControlDesign constantBox(std::string name, int left, std::string description) {
-  ControlDesign d = control(std::move(name), ControlKind::TextBox, left, 4200, 855, 255, "1.00", std::move(description));
+  ControlDesign d =
+      control(std::move(name), ControlKind::TextBox, left, 4200, 855, 255, "1.00", std::move(description));
   d.border = Border::None;
   d.align = Align::Center;
   d.font = smallFont();
@@ -119,11 +120,11 @@ toolkit::FormDesign CalibrationDesign() {
   form.description = "calibration of the detector constants from four reference resistors";
   auto& c = form.controls;
 
-  ControlDesign instruction = control(
-      "Label13", ControlKind::Label, 240, 240, 7215, 585,
-      "Fill in the yellow boxes with calibration resistor values, voltages, etc. Click Calibrate to find new "
-      "calibration constants or Calculate to use existing ones.",
-      "instructions");
+  ControlDesign instruction =
+      control("Label13", ControlKind::Label, 240, 240, 7215, 585,
+              "Fill in the yellow boxes with calibration resistor values, voltages, etc. Click Calibrate to find new "
+              "calibration constants or Calculate to use existing ones.",
+              "instructions");
   instruction.back = kInstructionBack;
   instruction.align = Align::Center;
   instruction.font = smallFont();
@@ -152,7 +153,8 @@ toolkit::FormDesign CalibrationDesign() {
   }
 
   c.push_back(header("Label14", 240, 3360, 855, 345, "Vsg", "generator voltage heading"));
-  c.push_back(entry("Vsgtxt", 1080, 3360, 975, 360, "3.0", Align::Center, "generator voltage of the calibration, volts"));
+  c.push_back(
+      entry("Vsgtxt", 1080, 3360, 975, 360, "3.0", Align::Center, "generator voltage of the calibration, volts"));
   c.push_back(header("Label8", 2160, 3360, 855, 345, " MHz", "calibration frequency heading"));
   c.push_back(entry("MHztxt", 3000, 3360, 975, 345, "2.0", Align::Center, "frequency of the calibration, MHz"));
   c.push_back(line("Line1", 240, 4080, 7920, 4080, "separator above the calibration constants"));
@@ -173,10 +175,10 @@ toolkit::FormDesign CalibrationDesign() {
   c.push_back(button("btnCalibrate", 240, 4680, 1215, 375, "Calibrate", "search for new calibration constants"));
   c.push_back(caption("Label5", 1680, 4680, 1575, 345, "Total Error", "total error label"));
   c.push_back(result("Errortxt", 3240, 4680, 1215, 345, "Value", "total error of the four references"));
-  c.push_back(button("btnCalculate", 6600, 4680, 1215, 375, "Calculate",
-                     "evaluate the references with the constants shown"));
-  c.push_back(control("ProgressBar1", ControlKind::ProgressBar, 240, 5160, 1215, 345, "",
-                      "progress of the constant search"));
+  c.push_back(
+      button("btnCalculate", 6600, 4680, 1215, 375, "Calculate", "evaluate the references with the constants shown"));
+  c.push_back(
+      control("ProgressBar1", ControlKind::ProgressBar, 240, 5160, 1215, 345, "", "progress of the constant search"));
   c.push_back(caption("Label1", 1680, 5160, 1575, 345, "Calibration #", "calibration number label"));
   c.push_back(result("Text6", 3240, 5160, 1215, 345, "Not Saved", "calibration slot last saved or recalled"));
   c.push_back(line("Line2", 240, 5640, 7920, 5640, "separator above the save and recall buttons"));
@@ -193,8 +195,8 @@ toolkit::FormDesign CalibrationDesign() {
   }
   for (int k = 1; k <= kSlots; ++k) {
     const std::string n = std::to_string(k);
-    c.push_back(small(button("btnRecall" + n, slotLeft[static_cast<std::size_t>(k - 1)], 6720, 855, 375,
-                             "Recall" + n, "recall calibration slot " + n + " and evaluate it")));
+    c.push_back(small(button("btnRecall" + n, slotLeft[static_cast<std::size_t>(k - 1)], 6720, 855, 375, "Recall" + n,
+                             "recall calibration slot " + n + " and evaluate it")));
   }
   c.push_back(button("btnClose", 6960, 6720, 855, 375, "Close", "close the calibration window"));
   return form;

@@ -47,17 +47,14 @@ struct Transfer {
 
 // Save and recall both walk this list in this order.
 constexpr std::array<Transfer, 22> kTransferList{{
-    {"R1txt", &store::Module1::CalR1},     {"R2txt", &store::Module1::CalR2},
-    {"R3txt", &store::Module1::CalR3},     {"R4txt", &store::Module1::CalR4},
-    {"Vrv1txt", &store::Module1::CalVrv1}, {"Vrv2txt", &store::Module1::CalVrv2},
-    {"Vrv3txt", &store::Module1::CalVrv3}, {"Vrv4txt", &store::Module1::CalVrv4},
-    {"Vrm1txt", &store::Module1::CalVrm1}, {"Vrm2txt", &store::Module1::CalVrm2},
-    {"Vrm3txt", &store::Module1::CalVrm3}, {"Vrm4txt", &store::Module1::CalVrm4},
-    {"Vz1txt", &store::Module1::CalVz1},   {"Vz2txt", &store::Module1::CalVz2},
-    {"Vz3txt", &store::Module1::CalVz3},   {"Vz4txt", &store::Module1::CalVz4},
-    {"Vsgtxt", &store::Module1::CalVsg},   {"MHztxt", &store::Module1::CalMHz},
-    {"Reqtxt", &store::Module1::CalReq},   {"K1txt", &store::Module1::CalK1},
-    {"K2txt", &store::Module1::CalK2},     {"K3txt", &store::Module1::CalK3},
+    {"R1txt", &store::Module1::CalR1},     {"R2txt", &store::Module1::CalR2},     {"R3txt", &store::Module1::CalR3},
+    {"R4txt", &store::Module1::CalR4},     {"Vrv1txt", &store::Module1::CalVrv1}, {"Vrv2txt", &store::Module1::CalVrv2},
+    {"Vrv3txt", &store::Module1::CalVrv3}, {"Vrv4txt", &store::Module1::CalVrv4}, {"Vrm1txt", &store::Module1::CalVrm1},
+    {"Vrm2txt", &store::Module1::CalVrm2}, {"Vrm3txt", &store::Module1::CalVrm3}, {"Vrm4txt", &store::Module1::CalVrm4},
+    {"Vz1txt", &store::Module1::CalVz1},   {"Vz2txt", &store::Module1::CalVz2},   {"Vz3txt", &store::Module1::CalVz3},
+    {"Vz4txt", &store::Module1::CalVz4},   {"Vsgtxt", &store::Module1::CalVsg},   {"MHztxt", &store::Module1::CalMHz},
+    {"Reqtxt", &store::Module1::CalReq},   {"K1txt", &store::Module1::CalK1},     {"K2txt", &store::Module1::CalK2},
+    {"K3txt", &store::Module1::CalK3},
 }};
 
 // The arccosine in the bridge's arctangent form. Its square root is 0 or imaginary
@@ -144,17 +141,23 @@ void CalibrationWindow::Load() {
 
 void CalibrationWindow::SolveReference() {
   CalibrationState& s = state_;
-  s.Vrv = engine::CorrectForDiodeDrop(s.Vrv, s.K2, s.RefReq, s.Isat);
-  s.Vrm = engine::CorrectForDiodeDrop(s.Vrm, s.K3, s.RefReq, s.Isat);
-  s.Vz = engine::CorrectForDiodeDrop(s.Vz, s.K1, s.RefReq, s.Isat);
-
-  // A logarithm of a non-positive number, a zero Isat x RefReq or a zero divisor leaves
-  // the row without a result; the texts show the marker and the search runs on.
-  const double divisor = 2 * s.Vrm * s.Vz;
-  if (!std::isfinite(s.Vrv) || !std::isfinite(s.Vrm) || !std::isfinite(s.Vz) || divisor == 0) {
+  // Isat x RefReq of 0, a logarithm of a non-positive number or a divisor of 0 leaves
+  // the row without a result: its boxes show the marker and a search runs on.
+  const auto noResult = [&s] {
     s.Zmag = kNoResult;
     s.Cosine = kNoResult;
     s.AngZ = kNoResult;
+  };
+  if (s.Isat * s.RefReq == 0) {
+    noResult();
+    return;
+  }
+  s.Vrv = engine::CorrectForDiodeDrop(s.Vrv, s.K2, s.RefReq, s.Isat);
+  s.Vrm = engine::CorrectForDiodeDrop(s.Vrm, s.K3, s.RefReq, s.Isat);
+  s.Vz = engine::CorrectForDiodeDrop(s.Vz, s.K1, s.RefReq, s.Isat);
+  const double divisor = 2 * s.Vrm * s.Vz;
+  if (!std::isfinite(s.Vrv) || !std::isfinite(s.Vrm) || !std::isfinite(s.Vz) || divisor == 0) {
+    noResult();
     return;
   }
 

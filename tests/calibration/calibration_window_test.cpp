@@ -42,8 +42,8 @@ TEST_F(CalibrationWindowTest, CalculateRightAfterOpeningUsesReq32500NotTheShown2
   typeRow(1, "50", "0.3", "0.5", "0.3");
   click("btnCalculate");
 
-  const std::array<ReferenceRow, 4> rows{{{"50", "0.3", "0.5", "0.3"}, {"R2", "0", "0", "0"},
-                                          {"R3", "0", "0", "0"}, {"R4", "0", "0", "0"}}};
+  const std::array<ReferenceRow, 4> rows{
+      {{"50", "0.3", "0.5", "0.3"}, {"R2", "0", "0", "0"}, {"R3", "0", "0", "0"}, {"R4", "0", "0", "0"}}};
   ReferenceCalibration opened(51.4, rows);
   opened.calculate();
   ReferenceCalibration shown(51.4, rows);
@@ -115,11 +115,11 @@ TEST_F(CalibrationWindowTest, RowCosineIsClampedAndFoldedBeforeTheAngle) {
   };
   // Without detector correction the readings give these cosines exactly.
   const Case cases[] = {
-      {"3.5", "3", "5", 0.5, 60, "85.67", ".5000", "60.0"},     // -0.5 before the sign fold
-      {"0.5", "1", "3", 1.5, 60, "154.20", "1.5000", "60.0"},   // angle from 0.5
-      {"0.5", "1", "5", 2.5, 120, "257.00", "2.5000", "120.0"}, // angle from -0.5
+      {"3.5", "3", "5", 0.5, 60, "85.67", ".5000", "60.0"},      // -0.5 before the sign fold
+      {"0.5", "1", "3", 1.5, 60, "154.20", "1.5000", "60.0"},    // angle from 0.5
+      {"0.5", "1", "5", 2.5, 120, "257.00", "2.5000", "120.0"},  // angle from -0.5
       {"1", "1", "3", 1, 0, "154.20", "1.0000", "0.0"},
-      {"1", "1", "1", 1, 0, "51.40", "1.0000", "0.0"},          // -1 before the sign fold
+      {"1", "1", "1", 1, 0, "51.40", "1.0000", "0.0"},  // -1 before the sign fold
       {"2", "1", "1", 0.9999999, std::acos(0.9999999) * 180 / std::numbers::pi, "51.40", "1.0000", "0.0"},  // -7
       {"0.25", "1", "1", 0.875, std::acos(0.875) * 180 / std::numbers::pi, "51.40", ".8750", "29.0"},
   };
@@ -311,7 +311,8 @@ TEST_F(CalibrationWindowTest, SlotsAreIndependent) {
 
 TEST_F(CalibrationWindowTest, RecallOfAnEmptySlotWritesZerosAndEvaluatesThem) {
   click("btnRecall4");
-  for (const char* b : {"R1txt", "Vrv2txt", "Vrm3txt", "Vz4txt", "Vsgtxt", "MHztxt", "Reqtxt", "K1txt", "K2txt", "K3txt"})
+  for (const char* b :
+       {"R1txt", "Vrv2txt", "Vrm3txt", "Vz4txt", "Vsgtxt", "MHztxt", "Reqtxt", "K1txt", "K2txt", "K3txt"})
     EXPECT_EQ(text(b), "0") << b;
   EXPECT_EQ(state().RefReq, 0);
   EXPECT_EQ(state().K2, 0);
@@ -360,8 +361,8 @@ TEST_F(CalibrationWindowTest, CloseKeepsTheStateButReopeningResetsBoxesReqAndCon
 
   // A Calculate at once compares the emptied rows with the kept resistors.
   click("btnCalculate");
-  ReferenceCalibration ref(51.4, {{{"50", "0", "0", "0"}, {"100", "0", "0", "0"}, {"200", "0", "0", "0"},
-                                   {"300", "0", "0", "0"}}});
+  ReferenceCalibration ref(
+      51.4, {{{"50", "0", "0", "0"}, {"100", "0", "0", "0"}, {"200", "0", "0", "0"}, {"300", "0", "0", "0"}}});
   ref.calculate();
   EXPECT_EQ(state().TotalError, ref.total);
   EXPECT_EQ(text("Errortxt"), ref.errorText);

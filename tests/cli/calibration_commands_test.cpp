@@ -42,13 +42,14 @@ TEST(CalculateCommand, KnownCaseWithoutDetectorCorrection) {
   EXPECT_EQ(o.code, kExitOk);
   // |Z| = 51.4 x 1 / 1, cosine (-4 x 0.0625 + 1 + 1) / 2; error 4 x 1.4^2 + 4 x 100000 x 0.125^2.
   // Req was not typed: the box shows 22000, the window works with 32500.
-  EXPECT_EQ(o.out,
-            "{\"Reqtxt\":\"22000\",\"K1txt\":\"0\",\"K2txt\":\"0\",\"K3txt\":\"0\",\"Errortxt\":\"6257.84\","
-            "\"Text6\":\"Not Saved\",\"rows\":["
-            "{\"Z\":\"51.40\",\"Cos\":\".8750\",\"Ang\":\"29.0\"},{\"Z\":\"51.40\",\"Cos\":\".8750\",\"Ang\":\"29.0\"},"
-            "{\"Z\":\"51.40\",\"Cos\":\".8750\",\"Ang\":\"29.0\"},{\"Z\":\"51.40\",\"Cos\":\".8750\",\"Ang\":\"29.0\"}],"
-            "\"RefReq\":32500,\"K1\":0,\"K2\":0,\"K3\":0,\"TotalError\":6257.84,\"LastError\":6257.84,"
-            "\"BestError\":0}\n");
+  EXPECT_EQ(
+      o.out,
+      "{\"Reqtxt\":\"22000\",\"K1txt\":\"0\",\"K2txt\":\"0\",\"K3txt\":\"0\",\"Errortxt\":\"6257.84\","
+      "\"Text6\":\"Not Saved\",\"rows\":["
+      "{\"Z\":\"51.40\",\"Cos\":\".8750\",\"Ang\":\"29.0\"},{\"Z\":\"51.40\",\"Cos\":\".8750\",\"Ang\":\"29.0\"},"
+      "{\"Z\":\"51.40\",\"Cos\":\".8750\",\"Ang\":\"29.0\"},{\"Z\":\"51.40\",\"Cos\":\".8750\",\"Ang\":\"29.0\"}],"
+      "\"RefReq\":32500,\"K1\":0,\"K2\":0,\"K3\":0,\"TotalError\":6257.84,\"LastError\":6257.84,"
+      "\"BestError\":0}\n");
   EXPECT_EQ(o.err, "");
 }
 
@@ -72,15 +73,16 @@ TEST(CalculateCommand, RowsAreTheTextsOfTheirBoxes) {
 }
 
 TEST(CalculateCommand, NumbersThatAreNoNumbersAreNull) {
-  const Output o = RunCommand("calculate", {"--req", "0", "50,0.3,0.5,0.5", "50,0.3,0.5,0.5", "50,0.3,0.5,0.5", "50,0.3,0.5,0.5"});
+  const Output o =
+      RunCommand("calculate", {"--req", "0", "50,0.3,0.5,0.5", "50,0.3,0.5,0.5", "50,0.3,0.5,0.5", "50,0.3,0.5,0.5"});
   EXPECT_EQ(o.code, kExitOk);
   EXPECT_NE(o.out.find("\"Errortxt\":\"NaN\""), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("\"TotalError\":null,"), std::string::npos) << o.out;
 }
 
 TEST(CalibrateCommand, SearchesFromTheTypedReferences) {
-  const Output o = RunCommand("calibrate", {"10,0.8036,2.2753,0.3040", "27,0.2859,1.7377,0.8227", "100,0.2994,0.8092,1.7514",
-                                     "220,0.7267,0.3787,2.1959"});
+  const Output o = RunCommand("calibrate", {"10,0.8036,2.2753,0.3040", "27,0.2859,1.7377,0.8227",
+                                            "100,0.2994,0.8092,1.7514", "220,0.7267,0.3787,2.1959"});
   EXPECT_EQ(o.code, kExitOk);
   for (const char* key : {"\"Reqtxt\":\"11000\"", "\"K1txt\":\"0.959\"", "\"K2txt\":\"0.9\"", "\"K3txt\":\"0.932\"",
                           "\"Errortxt\":\".16582\"", "\"Text6\":\"Not Saved\"", "\"RefReq\":11000,", "\"K1\":0.959,",
