@@ -276,8 +276,11 @@ void QtRenderer::apply(Entry& e) {
       }
       break;
     }
-    case ControlKind::ProgressBar: applyProgress(e); break;
-    case ControlKind::Line: break;
+    case ControlKind::ProgressBar:
+      applyProgress(e);
+      break;
+    case ControlKind::Line:
+      break;
   }
   if (QWidget* parent = w->parentWidget(); parent != nullptr && w->isVisibleTo(parent) != c.visible()) {
     w->setVisible(c.visible());
@@ -374,8 +377,8 @@ void QtRenderer::build(View& view) {
   win->setWindowTitle(toQString(design.caption));
   if (!design.description.empty()) win->setAccessibleDescription(toQString(design.description));
 
-  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint;
+  Qt::WindowFlags flags =
+      Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (design.minimizeButton) flags |= Qt::WindowMinimizeButtonHint;
   if (design.maximizeButton && design.resizable) flags |= Qt::WindowMaximizeButtonHint;
   win->setWindowFlags(flags);

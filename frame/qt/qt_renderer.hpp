@@ -3,6 +3,14 @@
 // ways. User edits, clicks and menu commands go to the model; model writes are only
 // marked, and one deferred pass pushes them to the widgets after the running handler
 // has returned, so a handler that writes boxes thousands of times runs at model speed.
+//
+//   QApplication app(argc, argv);
+//   QApplication::setQuitOnLastWindowClosed(false);  // end from Form::onClosed instead:
+//                                                    // a Close button only hides a window
+//   tav::qt::QtRenderer renderer;                    // goes before the app and the forms
+//   renderer.attach(form);                           // every form, before its first show()
+//   form.show();
+//   return app.exec();
 #pragma once
 
 #include <QElapsedTimer>
@@ -19,7 +27,6 @@
 #include "frame/toolkit/toolkit.hpp"
 
 class QAction;
-class QCloseEvent;
 class QMenu;
 class QMenuBar;
 

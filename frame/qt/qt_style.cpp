@@ -19,7 +19,8 @@ QRect pixelRect(const toolkit::ControlDesign& d) {
   if (d.kind == toolkit::ControlKind::Line) {
     const QPoint a = firstEnd(d);
     const QPoint b = secondEnd(d);
-    return {QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())), QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))};
+    return {QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+            QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))};
   }
   return {twipsToPixels(d.left), twipsToPixels(d.top), twipsToPixels(d.width), twipsToPixels(d.height)};
 }
@@ -45,10 +46,14 @@ QFont fontFor(const toolkit::Font& font) {
 
 QPalette::ColorRole roleFor(toolkit::SystemColor role) {
   switch (role) {
-    case toolkit::SystemColor::ThreeDLight: return QPalette::Light;
-    case toolkit::SystemColor::WindowBackground: return QPalette::Base;
-    case toolkit::SystemColor::WindowText: return QPalette::WindowText;
-    case toolkit::SystemColor::ButtonFace: return QPalette::Button;
+    case toolkit::SystemColor::ThreeDLight:
+      return QPalette::Light;
+    case toolkit::SystemColor::WindowBackground:
+      return QPalette::Base;
+    case toolkit::SystemColor::WindowText:
+      return QPalette::WindowText;
+    case toolkit::SystemColor::ButtonFace:
+      return QPalette::Button;
   }
   return QPalette::Base;
 }
@@ -60,14 +65,19 @@ QColor colorFor(const toolkit::Color& color, const QPalette& palette) {
 
 Qt::Alignment alignmentFor(toolkit::Align align) {
   switch (align) {
-    case toolkit::Align::Left: return Qt::AlignLeft;
-    case toolkit::Align::Center: return Qt::AlignHCenter;
-    case toolkit::Align::Right: return Qt::AlignRight;
+    case toolkit::Align::Left:
+      return Qt::AlignLeft;
+    case toolkit::Align::Center:
+      return Qt::AlignHCenter;
+    case toolkit::Align::Right:
+      return Qt::AlignRight;
   }
   return Qt::AlignLeft;
 }
 
-QString toQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString toQString(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QString plainText(const std::string& text) {
   QString s = toQString(text);

@@ -206,12 +206,18 @@ TEST_F(RendererTest, EveryControlIsAWidgetNamedAfterItAtItsPixelPlace) {
     QRect geometry;
   };
   const Case cases[] = {
-      {"Freq1", "QLineEdit", {32, 48, 65, 23}},       {"Uppertxt", "QLineEdit", {96, 48, 57, 23}},
-      {"Notes", "QPlainTextEdit", {8, 160, 160, 32}}, {"Label3", "QLabel", {32, 24, 65, 25}},
-      {"Z1", "QLabel", {160, 48, 65, 23}},            {"Label40", "QLabel", {8, 128, 41, 17}},
-      {"Command1", "QPushButton", {232, 48, 49, 23}}, {"btnClose", "QPushButton", {240, 168, 57, 25}},
-      {"opt1", "QRadioButton", {8, 80, 73, 25}},      {"opt2", "QRadioButton", {8, 104, 73, 25}},
-      {"ProgressBar1", "QProgressBar", {96, 80, 73, 17}}, {"Line1", "QWidget", {8, 152, 305, 1}},
+      {"Freq1", "QLineEdit", {32, 48, 65, 23}},
+      {"Uppertxt", "QLineEdit", {96, 48, 57, 23}},
+      {"Notes", "QPlainTextEdit", {8, 160, 160, 32}},
+      {"Label3", "QLabel", {32, 24, 65, 25}},
+      {"Z1", "QLabel", {160, 48, 65, 23}},
+      {"Label40", "QLabel", {8, 128, 41, 17}},
+      {"Command1", "QPushButton", {232, 48, 49, 23}},
+      {"btnClose", "QPushButton", {240, 168, 57, 25}},
+      {"opt1", "QRadioButton", {8, 80, 73, 25}},
+      {"opt2", "QRadioButton", {8, 104, 73, 25}},
+      {"ProgressBar1", "QProgressBar", {96, 80, 73, 17}},
+      {"Line1", "QWidget", {8, 152, 305, 1}},
       {"Text1", "QLineEdit", {168, 0, 73, 20}},
   };
   for (const Case& c : cases) {
@@ -386,7 +392,10 @@ TEST_F(RendererTest, MenuCommandsRunTheirItemsClick) {
   EXPECT_EQ(help->actions()[0]->objectName(), "menuHelp");
   EXPECT_EQ(help->actions()[1]->text(), "About");
   help->actions()[0]->trigger();
-  EXPECT_EQ(sample.menuClicks, (std::vector<std::string>{"menuCalibrate", "menuAbout", "menuHelp"}));
+  // A title's Click runs when its submenu opens.
+  help->popup(QPoint(0, 0));
+  help->hide();
+  EXPECT_EQ(sample.menuClicks, (std::vector<std::string>{"menuCalibrate", "menuAbout", "menuHelp", "myHelp"}));
 }
 
 TEST_F(RendererTest, OptionButtonsAreOneGroupBothWays) {
