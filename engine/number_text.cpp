@@ -1,5 +1,6 @@
 #include "engine/number_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -111,53 +112,90 @@ std::string NumberToText(double value) {
   if (!std::isfinite(value)) return nonFinite(value);
   if (value == 0) return "0";
 
-  // 15 significant digits, correctly rounded: "d.dddddddddddddde+XX".
-  std::array<char, 64> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
-                                 std::chars_format::scientific, 14);
-  const std::string_view sci(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
-  const std::size_t ePos = sci.find('e');
-  std::string mant;
-  mant.reserve(15);
-  for (std::size_t k = 0; k < ePos; ++k) {
-    if (sci[k] != '.') mant.push_back(sci[k]);
+  // Significant digits and decimal exponent of |value| rounded to 15 digits, taken from
+  // the shortest round-trip form where that is safe, which is much cheaper than an
+  // exact rounding: for a normal double the exact value lies within 11.1 units of the
+  // 17th significant digit of that form, so the form rounds to the same 15 digits
+  // unless its 16th and 17th digits lie within 12 units of a half.
+  std::array<char, 40> sci{};
+  const double magnitude = std::fabs(value);
+  auto res = std::to_chars(sci.data(), sci.data() + sci.size(), magnitude, std::chars_format::scientific);
+  std::array<char, 20> mant{};
+  std::size_t mantLen = 0;
+  const char* p = sci.data();
+  for (; p < res.ptr && *p != 'e'; ++p) {
+    if (*p != '.') mant[mantLen++] = *p;
   }
   int exp10 = 0;
-  std::from_chars(sci.data() + ePos + (sci[ePos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp10);
-  while (mant.size() > 1 && mant.back() == '0') mant.pop_back();
+  const char* expBegin = p + 1;
+  if (*expBegin == '+') ++expBegin;
+  std::from_chars(expBegin, res.ptr, exp10);
 
-  std::string out;
-  out.reserve(24);
-  if (value < 0) out.push_back('-');
+  const bool normal = magnitude >= std::numeric_limits<double>::min();
+  if (mantLen > 15 || !normal) {
+    const int tail = mantLen > 15 ? (mant[15] - '0') * 10 + (mantLen > 16 ? mant[16] - '0' : 0) : 0;
+    if (normal && (tail <= 38 || tail >= 62)) {
+      mantLen = 15;
+      if (tail >= 62) {
+        std::size_t k = mantLen;
+        while (k > 0 && mant[k - 1] == '9') mant[--k] = '0';
+        if (k > 0) {
+          ++mant[k - 1];
+        } else {
+          mant[0] = '1';  // 9.99...9 rounds up to 10
+          ++exp10;
+        }
+      }
+    } else {
+      res = std::to_chars(sci.data(), sci.data() + sci.size(), magnitude, std::chars_format::scientific, 14);
+      mantLen = 0;
+      for (p = sci.data(); p < res.ptr && *p != 'e'; ++p) {
+        if (*p != '.') mant[mantLen++] = *p;
+      }
+      expBegin = p + 1;
+      if (*expBegin == '+') ++expBegin;
+      std::from_chars(expBegin, res.ptr, exp10);
+    }
+  }
+  while (mantLen > 1 && mant[mantLen - 1] == '0') --mantLen;
+
+  std::array<char, 40> out{};
+  std::size_t n = 0;
+  auto put = [&](char c) { out[n++] = c; };
+  auto putDigits = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) put(mant[k]);
+  };
+  if (value < 0) put('-');
   if (exp10 >= -4 && exp10 < 15) {
     if (exp10 >= 0) {
       const auto intDigits = static_cast<std::size_t>(exp10) + 1;
-      if (mant.size() <= intDigits) {
-        out.append(mant);
-        out.append(intDigits - mant.size(), '0');
+      if (mantLen <= intDigits) {
+        putDigits(0, mantLen);
+        for (std::size_t k = mantLen; k < intDigits; ++k) put('0');
       } else {
-        out.append(mant, 0, intDigits);
-        out.push_back('.');
-        out.append(mant, intDigits, std::string::npos);
+        putDigits(0, intDigits);
+        put('.');
+        putDigits(intDigits, mantLen);
       }
     } else {
-      out.append("0.");
-      out.append(static_cast<std::size_t>(-exp10 - 1), '0');
-      out.append(mant);
+      put('0');
+      put('.');
+      for (int k = 0; k < -exp10 - 1; ++k) put('0');
+      putDigits(0, mantLen);
     }
-    return out;
+    return std::string(out.data(), n);
   }
-  out.push_back(mant[0]);
-  if (mant.size() > 1) {
-    out.push_back('.');
-    out.append(mant, 1, std::string::npos);
+  put(mant[0]);
+  if (mantLen > 1) {
+    put('.');
+    putDigits(1, mantLen);
   }
-  out.push_back('E');
-  out.push_back(exp10 < 0 ? '-' : '+');
+  put('E');
+  put(exp10 < 0 ? '-' : '+');
   const int absExp = exp10 < 0 ? -exp10 : exp10;
-  if (absExp < 10) out.push_back('0');
-  out.append(std::to_string(absExp));
-  return out;
+  if (absExp < 10) put('0');
+  res = std::to_chars(out.data() + n, out.data() + out.size(), absExp);
+  return std::string(out.data(), static_cast<std::size_t>(res.ptr - out.data()));
 }
 
 std::string NumberToText(std::int32_t value) { return std::to_string(value); }

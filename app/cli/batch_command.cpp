@@ -19,15 +19,13 @@
 #include "engine/number_text.hpp"
 #include "results/csv_export.hpp"
 #include "results/readings_csv.hpp"
+#include "results/results_book.hpp"
 #include "results/touchstone.hpp"
 #include "store/module1.hpp"
 #include "store/state_file.hpp"
 
 namespace tav::cli {
 namespace {
-
-// The mode cycle has three steps, so at most three clicks reach any mode.
-constexpr int kModeCount = 3;
 
 // The row's cells as tavrelle-cli row prints them.
 constexpr std::array<std::pair<const char*, const char*>, 12> kCells = {{
@@ -75,34 +73,77 @@ bool ApplyStateFile(const std::filesystem::path& path, analyzer::AnalyzerWindow&
   return true;
 }
 
-Evaluated EvaluateLine(analyzer::AnalyzerWindow& window, const results::ReadingLine& line, const std::string& mode) {
-  toolkit::Form& form = window.form();
-  form.get<toolkit::TextBox>("Freq1").userEdit(line.freq);
-  form.get<toolkit::TextBox>("Vrv1txt").userEdit(line.vrv);
-  form.get<toolkit::TextBox>("Vrm1txt").userEdit(line.vrm);
-  form.get<toolkit::TextBox>("Vz1txt").userEdit(line.vz);
-  // As tavrelle-cli row does it: each click cycles the mode and evaluates the row; the
-  // last click leaves it evaluated in the mode asked for.
-  auto& button = form.get<toolkit::CommandButton>("Command1");
-  int clicks = 0;
-  do {
-    button.click();
-    ++clicks;
-  } while (button.caption() != mode && clicks < kModeCount);
+// The window's rows that the lines go through, one per mode: a row's captions keep
+// its history (a fresh row shows "Ls " with the designer's space, a row cycled back to
+// "Ls" shows "Ls"), so each line goes to a row that shows what tavrelle-cli row shows
+// on a fresh window. Row 1 stays in mode Ls as the window starts; rows 2 and 3 are
+// clicked into Cs and Cp, as row does, and from then on only evaluated.
+class ModeRows {
+ public:
+  explicit ModeRows(analyzer::AnalyzerWindow& window) : window_(window) { results::RecordEvaluations(window_, book_); }
 
-  Evaluated e;
-  e.result =
-      analyzer::CaptureRowResult(window.state(), window.module1(), 1, button.caption(), line.vrv, line.vrm, line.vz);
-  e.result.row = line.line;
-  JsonWriter cells;
-  cells.beginObject();
-  for (const auto& [key, label] : kCells) cells.key(key).value(form.get<toolkit::Label>(label).caption());
-  cells.key("mode").value(button.caption());
-  cells.key("angleColor").value(toolkit::toString(form.get<toolkit::Label>("AngZ1").backColor()));
-  cells.endObject();
-  e.cellsJson = cells.str();
-  return e;
-}
+  Evaluated evaluate(const results::ReadingLine& line, const std::string& mode) {
+    const int r = mode == "Ls" ? 1 : mode == "Cs" ? 2 : 3;
+    Row& row = bind(r);
+    row.freq->userEdit(line.freq);
+    row.vrv->userEdit(line.vrv);
+    row.vrm->userEdit(line.vrm);
+    row.vz->userEdit(line.vz);
+    // Only the first line of a mode clicks: each click cycles the mode and evaluates.
+    bool clicked = false;
+    while (row.mode->caption() != mode) {
+      row.mode->click();
+      clicked = true;
+    }
+    if (!clicked) window_.EvaluateRow(r);
+
+    Evaluated e;
+    e.result = book_.row(r);
+    e.result.row = line.line;
+    JsonWriter cells;
+    cells.beginObject();
+    for (std::size_t k = 0; k < kCells.size(); ++k) cells.key(kCells[k].first).value(row.cells[k]->caption());
+    cells.key("mode").value(row.mode->caption());
+    cells.key("angleColor").value(toolkit::toString(row.cells[1]->backColor()));
+    cells.endObject();
+    e.cellsJson = cells.str();
+    return e;
+  }
+
+ private:
+  struct Row {
+    bool bound = false;
+    toolkit::TextBox* freq = nullptr;
+    toolkit::TextBox* vrv = nullptr;
+    toolkit::TextBox* vrm = nullptr;
+    toolkit::TextBox* vz = nullptr;
+    toolkit::CommandButton* mode = nullptr;
+    std::array<toolkit::Label*, kCells.size()> cells{};
+  };
+
+  Row& bind(int r) {
+    Row& row = rows_[static_cast<std::size_t>(r)];
+    if (row.bound) return row;
+    const toolkit::Form& f = window_.form();
+    const std::string n = std::to_string(r);
+    row.freq = &f.get<toolkit::TextBox>("Freq" + n);
+    row.vrv = &f.get<toolkit::TextBox>("Vrv" + n + "txt");
+    row.vrm = &f.get<toolkit::TextBox>("Vrm" + n + "txt");
+    row.vz = &f.get<toolkit::TextBox>("Vz" + n + "txt");
+    row.mode = &f.get<toolkit::CommandButton>("Command" + n);
+    for (std::size_t k = 0; k < kCells.size(); ++k) {
+      std::string name = kCells[k].second;
+      name.replace(name.find('1'), 1, n);
+      row.cells[k] = &f.get<toolkit::Label>(name);
+    }
+    row.bound = true;
+    return row;
+  }
+
+  analyzer::AnalyzerWindow& window_;
+  results::ResultsBook book_;
+  std::array<Row, 4> rows_{};
+};
 
 std::string JsonText(const std::vector<Evaluated>& rows) {
   std::string out = "[";
@@ -205,10 +246,12 @@ int RunBatch(const Args& args, std::istream& in, std::ostream& out, std::ostream
     }
   }
 
+  ModeRows modeRows(window);
   std::vector<Evaluated> rows;
   rows.reserve(readings.lines.size());
-  for (const auto& line : readings.lines)
-    rows.push_back(EvaluateLine(window, line, line.mode.empty() ? mode : line.mode));
+  for (const auto& line : readings.lines) {
+    rows.push_back(modeRows.evaluate(line, line.mode.empty() ? mode : line.mode));
+  }
 
   std::vector<analyzer::RowResult> resultsOnly;
   resultsOnly.reserve(rows.size());

@@ -13,7 +13,7 @@ namespace tav::cli {
 
 namespace {
 
-// The mode cycle has three steps, so at most three clicks reach any mode.
+// The mode cycle has three steps, so at most two clicks reach any other mode.
 constexpr int kModeCount = 3;
 
 std::string OptionOr(const ParsedArgs& parsed, const std::string& name, const char* fallback) {
@@ -49,14 +49,19 @@ int RunRow(const Args& args, std::ostream& out, std::ostream& /*err*/) {
   }};
   for (const auto& [box, text] : typed) form.get<toolkit::TextBox>(box).userEdit(text);
 
-  // Each click cycles the mode and evaluates the row, so the last click leaves the row
-  // evaluated in the requested mode with its captions set as the window sets them.
+  // A fresh row is in mode "Ls": the user evaluates it with "Calc All". Each click of the
+  // mode button cycles the mode and evaluates the row, so for the other modes the last
+  // click leaves the row evaluated in the requested mode.
   auto& button = form.get<toolkit::CommandButton>("Command1");
-  int clicks = 0;
-  do {
-    button.click();
-    ++clicks;
-  } while (button.caption() != mode && clicks < kModeCount);
+  if (button.caption() == mode) {
+    form.get<toolkit::CommandButton>("btnCalcAll").click();
+  } else {
+    int clicks = 0;
+    while (button.caption() != mode && clicks < kModeCount) {
+      button.click();
+      ++clicks;
+    }
+  }
 
   JsonWriter json;
   json.beginObject();

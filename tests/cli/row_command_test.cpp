@@ -33,7 +33,7 @@ Outcome RunInProcess(const Args& args) {
 }
 
 constexpr const char* kWorkedLs =
-    R"({"Z":"51.40","AngZ":"83.9","R":"5.51","X":"51.10","Rsp":"Rs","Rs":"5.51","Lsp":"Ls","LC":"2.259uH",)"
+    R"({"Z":"51.40","AngZ":"83.9","R":"5.51","X":"51.10","Rsp":"Rs","Rs":"5.51","Lsp":"Ls ","LC":"2.259uH",)"
     R"("QD":"Q","DQ":"9.28","SWL":"18.62","RO":"0.898","mode":"Ls","angleColor":"#FFFFFF"})"
     "\n";
 
@@ -81,7 +81,7 @@ TEST(RowCommand, DoubleDashLetsTextsBeginWithADash) {
   const Outcome negative = RunInProcess({"--", "3.6", "-0.3", "0.5", "0.5"});
   EXPECT_EQ(negative.code, kExitOk);
   EXPECT_EQ(negative.out,
-            R"({"Z":"51.40","AngZ":"NaN","R":"NaN","X":"NaN","Rsp":"Rs","Rs":"NaN","Lsp":"Ls","LC":"NaNuH",)"
+            R"({"Z":"51.40","AngZ":"NaN","R":"NaN","X":"NaN","Rsp":"Rs","Rs":"NaN","Lsp":"Ls ","LC":"NaNuH",)"
             R"("QD":"Q","DQ":"NaN","SWL":"NaN","RO":"NaN","mode":"Ls","angleColor":"#FFFFFF"})"
             "\n");
   // After "--" even "--5" is a reading; the box reads it as 0.

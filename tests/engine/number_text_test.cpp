@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <clocale>
+#include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -78,6 +81,31 @@ TEST(NumberToText, IntegersAndNonFiniteValues) {
   EXPECT_EQ(NumberToText(std::numeric_limits<double>::quiet_NaN()), "NaN");
   EXPECT_EQ(NumberToText(std::numeric_limits<double>::infinity()), "Inf");
   EXPECT_EQ(NumberToText(-std::numeric_limits<double>::infinity()), "-Inf");
+}
+
+// The 15-digit rounding against printf's exact one, over values of every magnitude and
+// over values whose 16th and 17th digits sit near a half.
+TEST(NumberToText, RoundsToFifteenDigitsLikeAnExactConversion) {
+  auto reference = [](double v) {
+    std::array<char, 64> buf{};
+    std::snprintf(buf.data(), buf.size(), "%.14E", v);
+    return std::strtod(buf.data(), nullptr);
+  };
+  std::mt19937_64 rng(11);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  for (int n = 0; n < 200000; ++n) {
+    double v = 0;
+    const std::uint64_t b = bits(rng);
+    std::memcpy(&v, &b, sizeof v);
+    if (!std::isfinite(v)) continue;
+    if (n % 2 == 1) {
+      // 15 digits, then a tail near 50 in the 16th and 17th.
+      const double m = 1 + static_cast<double>(b % 900000000000000ULL) * 1e-14;
+      v = (m + (45 + static_cast<double>(b % 11)) * 1e-16) * std::pow(10.0, static_cast<int>(b % 40) - 20);
+    }
+    const std::string text = NumberToText(v);
+    ASSERT_EQ(std::strtod(text.c_str(), nullptr), reference(v)) << text;
+  }
 }
 
 struct FormatCase {
