@@ -33,12 +33,19 @@ QFont fontFor(const toolkit::Font& font) {
   // Every property is the control's own, not inherited from the window's font.
   f.setResolveMask(QFont::AllPropertiesResolved);
   if (font.platformDefault) return f;
-  if (font.family != "MS Sans Serif") {
+  // Points at 96 dpi, as the design was drawn.
+  double pixels = font.points * 96.0 / 72.0;
+  if (font.family == "MS Sans Serif") {
+    // The design's face is a narrow one whose nominal size includes generous leading:
+    // a Helvetica-like face a little smaller keeps the texts inside their boxes.
+    f.setFamilies({"Liberation Sans", "Arimo", "Nimbus Sans", "Helvetica", "Arial", "DejaVu Sans Condensed"});
+    f.setStyleHint(QFont::SansSerif);
+    pixels *= 0.875;
+  } else {
     f.setFamily(toQString(font.family));
     f.setStyleHint(QFont::SansSerif);
   }
-  // Points at 96 dpi, as the design was drawn.
-  f.setPixelSize(std::max(1, static_cast<int>(std::lround(font.points * 96.0 / 72.0))));
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
   f.setItalic(font.italic);
   f.setBold(font.bold);
   return f;

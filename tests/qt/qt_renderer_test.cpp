@@ -263,8 +263,8 @@ TEST_F(RendererTest, LooksFollowTheDesign) {
   auto* small = find<QLabel>("Label40");
   EXPECT_EQ(small->frameShape(), QFrame::NoFrame);
   EXPECT_EQ(small->palette().color(QPalette::Window), QApplication::palette(small).color(QPalette::Light));
-  EXPECT_EQ(small->font().pixelSize(), 13);
-  EXPECT_EQ(find<QPushButton>("Command1")->font().pixelSize(), 16);
+  EXPECT_EQ(small->font().pixelSize(), 11);
+  EXPECT_EQ(find<QPushButton>("Command1")->font().pixelSize(), 14);
 }
 
 TEST_F(RendererTest, FixedWindowHasNoMaximizeButtonAndOpensCentred) {

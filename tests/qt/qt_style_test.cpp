@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 
 namespace tav::qt {
 namespace {
@@ -74,13 +75,19 @@ TEST(ColorFor, FixedRgbAndPaletteRoles) {
 TEST(FontFor, DesignFontBecomesTheSansSerifAtNinetySixDpi) {
   const QFont app = QApplication::font();
   const QFont regular = fontFor(toolkit::Font{});
-  EXPECT_EQ(regular.family(), app.family());
-  EXPECT_EQ(regular.pixelSize(), 16);  // 12 point
+  EXPECT_EQ(regular.styleHint(), QFont::SansSerif);
+  EXPECT_EQ(regular.pixelSize(), 14);  // 12 point, a narrower face's size
   EXPECT_FALSE(regular.italic());
+  // A reading as start-up shows it fits the reading boxes (57 pixels less the frame).
+  EXPECT_LE(QFontMetrics(regular).horizontalAdvance("4.0000"), 57 - 8);
 
   const QFont small = fontFor(font(9.75, false, true));
-  EXPECT_EQ(small.pixelSize(), 13);
+  EXPECT_EQ(small.pixelSize(), 11);
   EXPECT_TRUE(small.bold());
+
+  const QFont other = fontFor(toolkit::Font{"Monospace", 10.0});
+  EXPECT_EQ(other.family(), "Monospace");
+  EXPECT_EQ(other.pixelSize(), 13);
 
   const QFont window = fontFor(font(12.0, true));
   EXPECT_TRUE(window.italic());

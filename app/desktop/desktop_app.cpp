@@ -1,0 +1,50 @@
+#include "app/desktop/desktop_app.hpp"
+
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+
+#include "analyzer/analyzer_window.hpp"
+#include "calibration/calibration_window.hpp"
+
+namespace tav::desktop {
+
+namespace {
+
+frame::WindowFactory AnalyzerFactory(const std::filesystem::path& programDir) {
+  return [programDir](store::Module1& module) {
+    auto window = std::make_unique<analyzer::AnalyzerWindow>(module);
+    window->setProgramDirectory(programDir);
+    return frame::OwnedWindow::Of(std::move(window));
+  };
+}
+
+}  // namespace
+
+DesktopApp::DesktopApp(const std::filesystem::path& programDir)
+    : program_(programDir, AnalyzerFactory(programDir), frame::WindowOf<calibration::CalibrationWindow>()) {
+  for (toolkit::Form* form : program_.windows()) renderer_.attach(*form);
+  program_.onQuit = [] { QCoreApplication::quit(); };
+  program_.showMessageBox = [this](const std::string& title, const std::string& text) {
+    renderer_.showMessageBox(&program_.baseForm(), title, text);
+  };
+}
+
+void DesktopApp::start() {
+  QApplication::setQuitOnLastWindowClosed(false);
+  program_.start();
+}
+
+void DesktopApp::closeAll() {
+  for (toolkit::Form* form : program_.windows()) form->close();
+}
+
+bool HasDisplay() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+  };
+  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+}  // namespace tav::desktop
