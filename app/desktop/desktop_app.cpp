@@ -28,6 +28,8 @@ DesktopApp::DesktopApp(const std::filesystem::path& programDir)
   program_.showMessageBox = [this](const std::string& title, const std::string& text) {
     renderer_.showMessageBox(&program_.baseForm(), title, text);
   };
+  results_ = std::make_unique<results::qt::ResultsMenu>(*program_.base().get<analyzer::AnalyzerWindow>(),
+                                                        std::string("Tavrelle ") + TAVRELLE_VERSION);
 }
 
 void DesktopApp::start() {

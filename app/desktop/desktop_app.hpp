@@ -4,9 +4,11 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 
 #include "frame/program.hpp"
 #include "frame/qt/qt_renderer.hpp"
+#include "results/qt/results_menu.hpp"
 
 namespace tav::desktop {
 
@@ -25,10 +27,13 @@ class DesktopApp {
 
   frame::Program& program() { return program_; }
   qt::QtRenderer& renderer() { return renderer_; }
+  results::qt::ResultsMenu& results() { return *results_; }
 
  private:
   frame::Program program_;
   qt::QtRenderer renderer_;  // declared after the program: it goes before the windows do
+  // Last, so that the Results window and the hooks into the analyzer window go first.
+  std::unique_ptr<results::qt::ResultsMenu> results_;
 };
 
 // True when Qt can open windows here: a display, or a platform chosen explicitly.

@@ -9,11 +9,14 @@
 #include <QClipboard>
 #include <QImage>
 #include <QLineSeries>
+#include <QMenu>
+#include <QMenuBar>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "app/desktop/desktop_app.hpp"
 #include "results/atomic_file.hpp"
 #include "results/qt/results_commands.hpp"
 #include "results/qt/results_menu.hpp"
@@ -31,6 +34,7 @@ namespace fs = std::filesystem;
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "results_qt_tests";
     static char* argv[] = {name, nullptr};
@@ -240,6 +244,40 @@ TEST_F(ResultsMenuTest, ExportsRecordTheParameterBar) {
   click("menuExportCsv");
   EXPECT_TRUE(fs::exists(dir / "all.csv"));
   EXPECT_TRUE(told.empty());
+  fs::remove_all(dir);
+}
+
+// The desktop program as it runs: the Results menu drawn by the renderer and clicked.
+TEST(DesktopResults, MenuBarHasResultsBetweenCalibrateAndHelpAndItOpensTheResultsWindow) {
+  const fs::path dir = fs::temp_directory_path() / ("tav-desktop-results-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  desktop::DesktopApp app(dir);
+  app.start();
+  QWidget* base = app.renderer().window(app.program().baseForm());
+  ASSERT_NE(base, nullptr);
+  auto* bar = base->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QStringList titles;
+  QAction* smith = nullptr;
+  for (QAction* top : bar->actions()) {
+    titles << top->text();
+    if (top->menu() == nullptr) continue;
+    for (QAction* item : top->menu()->actions()) {
+      if (item->text() == "Smith Chart and Plots...") smith = item;
+    }
+  }
+  EXPECT_EQ(titles, (QStringList{"Calibrate", "Results", "Help"}));
+  ASSERT_NE(smith, nullptr);
+
+  toolkit::Form& form = app.program().baseForm();
+  form.get<toolkit::CommandButton>("btnCalcAll").click();
+  smith->trigger();
+  QApplication::processEvents();
+  ResultsWindow* results = app.results().commands().resultsWindow();
+  ASSERT_NE(results, nullptr);
+  EXPECT_TRUE(results->isVisible());
+  for (int row = 1; row <= 8; ++row) EXPECT_TRUE(results->smithChart().markerCentre(row).has_value()) << row;
+  app.closeAll();
   fs::remove_all(dir);
 }
 
