@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstddef>
 #include <iomanip>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -197,9 +197,23 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"EqualErrorsAccepted", BridgeReadings(kTrueDetector, 4), "95000", "0", "0", "0", 249500.0},
         // The detector's Req lies far above the reach of the walk: the error falls at every step.
         SearchCase{"ErrorKeepsFalling", BridgeReadings({2e6, 1, 1, 1}), "95000", "1", "1", "1", 249500.0},
+        // A zero Vrm of row 4 stands for 0.0000001 and, uncorrected with K3 0, gives a |Z| near
+        // 1e9 beside small terms: the order of the sum shows in the last digit of the error.
+        SearchCase{"WideTerms",
+                   {{{"3.6", "0.9512", "2.3016", "0.4119"},
+                     {"4.2", "0.8401", "2.0170", "0.7652"},
+                     {"5.6", "0.3301", "1.0011", "1.6789"},
+                     {"6.34", "0.3", "0", "1.7"}}},
+                   "95000",
+                   "1",
+                   "1",
+                   "0",
+                   std::nullopt},
         // A negative reading makes every error NaN, which never ends a walk.
         SearchCase{"NaNErrors",
-                   {{{"3.6", "0.3", "-1", "0.5"}, {"4.2", "0.3", "0.5", "0.5"}, {"5.6", "0.3", "0.5", "0.5"},
+                   {{{"3.6", "0.3", "-1", "0.5"},
+                     {"4.2", "0.3", "0.5", "0.5"},
+                     {"5.6", "0.3", "0.5", "0.5"},
                      {"6.34", "0.3", "0.5", "0.5"}}},
                    "95000",
                    "1",
@@ -221,7 +235,9 @@ TEST_F(HiddenSearchTest, AMatchedBridgeKeepsItsConstants) {
 
 TEST_F(HiddenSearchTest, EveryWalkRunsToItsBoundWhenTheErrorIsNaN) {
   typeParameters("95000", "1", "1", "1");
-  typeRows({{{"3.6", "0.3", "-1", "0.5"}, {"4.2", "0.3", "0.5", "0.5"}, {"5.6", "0.3", "0.5", "0.5"},
+  typeRows({{{"3.6", "0.3", "-1", "0.5"},
+             {"4.2", "0.3", "0.5", "0.5"},
+             {"5.6", "0.3", "0.5", "0.5"},
              {"6.34", "0.3", "0.5", "0.5"}}});
   clickCalibrate();
   // Nine steps kept per walk and pass, 450 passes; K1 and K3 pass through their boxes.

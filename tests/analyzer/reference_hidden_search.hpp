@@ -30,7 +30,11 @@ class ReferenceSearch {
  public:
   ReferenceSearch(const AnalyzerState& state, const store::Module1& module1, FourRows rows, std::string rlineText,
                   std::string kv1Text, std::string kv3Text)
-      : s(state), g(module1), rows_(std::move(rows)), rline_(std::move(rlineText)), kv1Text_(std::move(kv1Text)),
+      : s(state),
+        g(module1),
+        rows_(std::move(rows)),
+        rline_(std::move(rlineText)),
+        kv1Text_(std::move(kv1Text)),
         kv3Text_(std::move(kv3Text)) {}
 
   AnalyzerState s;
