@@ -185,6 +185,18 @@ TEST_P(SearchCaseTest, EndsWhereThePlainStepsEnd) {
 
 const Detector kTrueDetector{150000, 1.03, 0.97, 1.01};
 
+// A negative reading: every error is NaN.
+const FourRows kNaNRows{{{"3.6", "0.3", "-1", "0.5"},
+                         {"4.2", "0.3", "0.5", "0.5"},
+                         {"5.6", "0.3", "0.5", "0.5"},
+                         {"6.34", "0.3", "0.5", "0.5"}}};
+// Readings so large that the detector's correction is lost below their last digit: the
+// error never changes.
+const FourRows kFlatRows{{{"3.6", "7.72E+17", "2.2433E+18", "4.577E+17"},
+                          {"4.2", "3.945E+17", "1.8534E+18", "8.369E+17"},
+                          {"5.6", "3.619E+17", "8.712E+17", "1.8186E+18"},
+                          {"6.34", "7.442E+17", "4.854E+17", "2.2144E+18"}}};
+
 INSTANTIATE_TEST_SUITE_P(
     Readings, SearchCaseTest,
     ::testing::Values(
@@ -210,16 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "0",
                    std::nullopt},
         // A negative reading makes every error NaN, which never ends a walk.
-        SearchCase{"NaNErrors",
-                   {{{"3.6", "0.3", "-1", "0.5"},
-                     {"4.2", "0.3", "0.5", "0.5"},
-                     {"5.6", "0.3", "0.5", "0.5"},
-                     {"6.34", "0.3", "0.5", "0.5"}}},
-                   "95000",
-                   "1",
-                   "1",
-                   "1",
-                   249500.0}),
+        SearchCase{"NaNErrors", kNaNRows, "95000", "1", "1", "1", 249500.0},
+        // An error that no step changes: every trial of every walk is accepted.
+        SearchCase{"FlatEverywhere", kFlatRows, "95000", "1", "1", "1", 249500.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HiddenSearchTest, AMatchedBridgeKeepsItsConstants) {
@@ -233,19 +238,33 @@ TEST_F(HiddenSearchTest, AMatchedBridgeKeepsItsConstants) {
   EXPECT_EQ(box("Kv3txt").text(), "1");
 }
 
-TEST_F(HiddenSearchTest, EveryWalkRunsToItsBoundWhenTheErrorIsNaN) {
+class FullWalksTest : public HiddenSearchTest, public ::testing::WithParamInterface<FourRows> {};
+
+TEST_P(FullWalksTest, EveryWalkRunsToItsBound) {
   typeParameters("95000", "1", "1", "1");
-  typeRows({{{"3.6", "0.3", "-1", "0.5"},
-             {"4.2", "0.3", "0.5", "0.5"},
-             {"5.6", "0.3", "0.5", "0.5"},
-             {"6.34", "0.3", "0.5", "0.5"}}});
+  typeRows(GetParam());
   clickCalibrate();
+  EXPECT_EQ(module1.Req, 95000 + 499 * 500);
   // Nine steps kept per walk and pass, 450 passes; K1 and K3 pass through their boxes.
   const AnalyzerState& s = window.state();
   EXPECT_NEAR(s.Kv1, 1 + 450 * 9 * 0.0005, 1e-9);
   EXPECT_NEAR(s.Kv2, 1 + 450 * 9 * 0.0005, 1e-9);
   EXPECT_NEAR(s.Kv3, 1 + 450 * 9 * 0.0005, 1e-9);
-  EXPECT_TRUE(std::isnan(s.TotalError));
+  // The first measurement, 500 Req trials, then per pass 3 measurements and 30 trials;
+  // four rows each, and the four rows at the end.
+  std::size_t evaluations = 0;
+  for (const Event& e : log.events) evaluations += e.first[0] == 'Z' ? 1 : 0;
+  EXPECT_EQ(evaluations, 4 * (1 + 500 + 450 * 33) + 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(ErrorNeverGreater, FullWalksTest, ::testing::Values(kNaNRows, kFlatRows),
+                         [](const auto& info) { return info.index == 0 ? std::string("NaN") : std::string("Flat"); });
+
+TEST_F(HiddenSearchTest, ANaNErrorIsShownAsSuch) {
+  typeParameters("95000", "1", "1", "1");
+  typeRows(kNaNRows);
+  clickCalibrate();
+  EXPECT_TRUE(std::isnan(window.state().TotalError));
   EXPECT_EQ(box("Text1").text(), "NaN");
 }
 
