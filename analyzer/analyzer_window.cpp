@@ -94,6 +94,7 @@ void AnalyzerWindow::Form_Create() {
   kv2Txt_->onChange = [this] { Kv2txt_Change(); };
   calSelect_->onClick = [this] { SelectNextCalibration(); };
   calcAll_->onClick = [this] { btnCalcAll_Click(); };
+  form_.get<toolkit::CommandButton>("Calibrate").onClick = [this] { SearchAnalyzerConstants(); };
 
   menuCalibrate().onClick = [this] {
     if (onMenuCalibrate) onMenuCalibrate();

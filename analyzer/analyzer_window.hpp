@@ -64,6 +64,9 @@ class AnalyzerWindow {
   void CycleRowMode(int i);
   void btnCalcAll_Click();
   void SelectNextCalibration();
+  // The Click of the hidden button Calibrate: fits Req, K2, K3 and K1 to rows 1 to 4 as
+  // four reference resistors.
+  void SearchAnalyzerConstants();
 
  private:
   // Bound to the window's events while it is open.
@@ -73,6 +76,8 @@ class AnalyzerWindow {
   void Rline_Change();
   void ReqTxt_Change();
   void Kv2txt_Change();
+
+  double MeasureTotalError();
 
   void ReadStateFile();
   void WriteStateFile();
