@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -24,6 +25,56 @@ std::string nonFinite(double value) {
   return std::string(value < 0 ? kNegativeInfinityText : kInfinityText);
 }
 
+
+__extension__ using Uint128 = unsigned __int128;
+
+constexpr std::array<std::uint64_t, 10> kPowersOfTen = {1,      10,      100,      1000,      10000,
+                                                          100000, 1000000, 10000000, 100000000, 1000000000};
+
+// |value| rounded to `decimals` places, an exact half away from zero, as "123.45",
+// done exactly in integers: value = m x 2^e with a 53-bit m, so value x 10^decimals is
+// m x 10^decimals / 2^-e. Returns false where the result would not fit 64 bits.
+bool FixedDigits(double magnitude, int decimals, std::array<char, 400>& buf, std::size_t& len) {
+  if (decimals < 0 || decimals >= static_cast<int>(kPowersOfTen.size())) return false;
+  int exp2 = 0;
+  const double fraction = std::frexp(magnitude, &exp2);
+  const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  const int shift = 53 - exp2;  // magnitude = m / 2^shift
+  if (shift < 0) return false;
+  const Uint128 scaled = static_cast<Uint128>(m) * kPowersOfTen[static_cast<std::size_t>(decimals)];
+  Uint128 units = 0;
+  if (shift == 0) {
+    units = scaled;
+  } else if (shift < 127) {
+    units = scaled >> shift;
+    const Uint128 rest = scaled - (units << shift);
+    if (rest >= (static_cast<Uint128>(1) << (shift - 1))) ++units;
+  }  // else below half a unit: 0
+  if (units > std::numeric_limits<std::uint64_t>::max()) return false;
+
+  std::array<char, 24> raw;
+  const auto res = std::to_chars(raw.data(), raw.data() + raw.size(), static_cast<std::uint64_t>(units));
+  auto n = static_cast<std::size_t>(res.ptr - raw.data());
+  const auto d = static_cast<std::size_t>(decimals);
+  // At least one digit before the point.
+  const std::size_t pad = n <= d ? d + 1 - n : 0;
+  std::size_t out = 0;
+  for (std::size_t k = 0; k < pad; ++k) buf[out++] = '0';
+  for (std::size_t k = 0; k < n; ++k) {
+    if (pad + k == pad + n - d && d > 0) buf[out++] = '.';
+    buf[out++] = raw[k];
+  }
+  if (d > 0 && pad > 0) {
+    // All of the digits are decimals: "0" + zeros, then the point before the digits.
+    out = 0;
+    buf[out++] = '0';
+    buf[out++] = '.';
+    for (std::size_t k = 0; k < d - n; ++k) buf[out++] = '0';
+    for (std::size_t k = 0; k < n; ++k) buf[out++] = raw[k];
+  }
+  len = out;
+  return true;
+}
 }  // namespace
 
 double ParseNumber(std::string_view text) {
@@ -93,15 +144,25 @@ double ParseNumber(std::string_view text) {
   if (decimalExponent > kExponentLimit) decimalExponent = kExponentLimit;
   if (decimalExponent < -kExponentLimit) decimalExponent = -kExponentLimit;
 
-  std::string normal;
-  normal.reserve(digits.size() - first + 16);
-  normal.append("0.");
-  normal.append(digits, first, std::string::npos);
-  normal.push_back('e');
-  normal.append(std::to_string(decimalExponent));
+  // "0.<digits>e<exponent>", on the stack for any ordinary number.
+  const std::size_t significant = digits.size() - first;
+  std::array<char, 96> small;
+  std::string large;
+  char* normal = small.data();
+  if (significant + 24 > small.size()) {
+    large.resize(significant + 24);
+    normal = large.data();
+  }
+  std::size_t len = 0;
+  normal[len++] = '0';
+  normal[len++] = '.';
+  digits.copy(normal + len, significant, first);
+  len += significant;
+  normal[len++] = 'e';
+  len = static_cast<std::size_t>(std::to_chars(normal + len, normal + len + 16, decimalExponent).ptr - normal);
 
   double value = 0.0;
-  const auto result = std::from_chars(normal.data(), normal.data() + normal.size(), value);
+  const auto result = std::from_chars(normal, normal + len, value);
   if (result.ec == std::errc::result_out_of_range) {
     value = decimalExponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   }
@@ -220,29 +281,29 @@ std::string FormatNumber(double value, std::string_view pattern) {
     return out;
   }
 
-  // The shortest correct rounding breaks ties to even; a tie at `decimals` places is
-  // exactly a value whose 2^(decimals+1) multiple is an odd integer, and it must round
-  // away from zero, so it is nudged up to the next double first.
-  double magnitude = std::fabs(value);
-  const double scaled = std::ldexp(magnitude, decimals + 1);
-  if (scaled < 9007199254740992.0 && std::floor(scaled) == scaled && std::fmod(scaled, 2.0) == 1.0) {
-    magnitude = std::nextafter(magnitude, std::numeric_limits<double>::infinity());
+  const double magnitude = std::fabs(value);
+  std::array<char, 400> buf;  // filled up to len
+  std::size_t len = 0;
+  if (!FixedDigits(magnitude, decimals, buf, len)) {
+    // Too large for the integer path: the exact conversion breaks ties to even, and a
+    // tie at `decimals` places is exactly a value whose 2^(decimals+1) multiple is an
+    // odd integer, so such a value is nudged up to the next double first.
+    double m = magnitude;
+    const double twice = std::ldexp(m, decimals + 1);
+    if (twice < 9007199254740992.0 && std::floor(twice) == twice && std::fmod(twice, 2.0) == 1.0) {
+      m = std::nextafter(m, std::numeric_limits<double>::infinity());
+    }
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), m, std::chars_format::fixed, decimals);
+    len = static_cast<std::size_t>(res.ptr - buf.data());
   }
-
-  std::array<char, 400> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, std::chars_format::fixed, decimals);
-  std::string_view digits(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
+  std::string_view digits(buf.data(), len);
 
   std::string out;
   out.reserve(digits.size() + suffix.size() + 2);
   if (value < 0) out.push_back('-');
   if (!zeroBeforePoint && digits.size() > 1 && digits[0] == '0' && digits[1] == '.') digits.remove_prefix(1);
-  if (decimals == 0 && point != std::string_view::npos) {
-    out.append(digits);
-    out.push_back('.');
-  } else {
-    out.append(digits);
-  }
+  out.append(digits);
+  if (decimals == 0 && point != std::string_view::npos) out.push_back('.');
   out.append(suffix);
   return out;
 }

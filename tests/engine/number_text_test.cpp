@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace tav::engine {
 namespace {
@@ -143,6 +144,41 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{0.375, "##0.#0", "0.38"}, FormatCase{-0.375, "##0.#0", "-0.38"},
         FormatCase{99.995, "##0.#0", "100.00"}, FormatCase{-0.0, "#0.#0", "0.00"},
         FormatCase{1e20, "##.#0", "100000000000000000000.00"}));
+
+// The pattern's rounding against the exact decimal expansion printf gives, rounded by
+// hand: half away from zero, over every magnitude and over exact halves.
+TEST(FormatNumber, RoundsTheExactValueHalfAwayFromZero) {
+  auto reference = [](double v, int decimals) {
+    std::vector<char> buf(600);
+    std::snprintf(buf.data(), buf.size(), "%.200f", std::fabs(v));  // exact for |v| >= 2^-140; below, all zeros
+    std::string exact = buf.data();
+    const std::size_t point = exact.find('.');
+    std::string digits = exact.substr(0, point) + exact.substr(point + 1, static_cast<std::size_t>(decimals));
+    const bool up = exact[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
+    if (up) {
+      std::size_t k = digits.size();
+      while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
+      if (k == 0) digits.insert(digits.begin(), '1'); else ++digits[k - 1];
+    }
+    const std::size_t intLen = digits.size() - static_cast<std::size_t>(decimals);
+    std::string out = (v < 0 ? "-" : "") + digits.substr(0, intLen) + "." + digits.substr(intLen);
+    return out;
+  };
+  std::mt19937_64 rng(5);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  for (int n = 0; n < 100000; ++n) {
+    const std::uint64_t b = bits(rng);
+    double v = 0;
+    std::memcpy(&v, &b, sizeof v);
+    if (n % 3 == 1) v = std::ldexp(static_cast<double>(b % 2000001) - 1000000, -static_cast<int>(b % 7));  // halves
+    if (n % 3 == 2) v = (static_cast<double>(b % 100000000) - 50000000) * std::pow(10.0, static_cast<int>(b % 24) - 16);
+    if (!std::isfinite(v) || std::fabs(v) > 1e250) continue;
+    for (int decimals = 1; decimals <= 5; ++decimals) {
+      const std::string pattern = "0." + std::string(static_cast<std::size_t>(decimals), '0');
+      ASSERT_EQ(FormatNumber(v, pattern), reference(v, decimals)) << v;
+    }
+  }
+}
 
 TEST(FormatNumber, NonFiniteValuesGiveMarkers) {
   EXPECT_EQ(FormatNumber(std::numeric_limits<double>::quiet_NaN(), "##0.#0"), "NaN");
