@@ -112,16 +112,16 @@ class StateFileRunTest : public ::testing::Test {
   }
 };
 
-const std::array<const char*, 8> kDefaultFreqTexts = {"3.600", "4.200", "5.600", "6.340",
-                                                       "7.120", "8.550", "14.890", "21.500"};
+const std::array<const char*, 8> kDefaultFreqTexts = {"3.600", "4.200", "5.600",  "6.340",
+                                                      "7.120", "8.550", "14.890", "21.500"};
 
 TEST_F(StateFileRunTest, WorkedExampleComesUpWithSlotTwoAndIsWrittenBackAsItWas) {
   startWith(kWorkedExample);
 
   const std::pair<const char*, const char*> bar[] = {
-      {"Rline", "51.4"},   {"CalValtxt", "2"},   {"Vsgtxt", "3"},      {"MHztxt", "7.1"},
-      {"ReqTxt", "33000"}, {"Kv1txt", "1.01"},   {"Kv2txt", "1.08"},   {"Kv3txt", "1.04"},
-      {"Vs1txt", "2.0000"}, {"Vos1txt", "0"},    {"Vos2txt", "0"},     {"Vos3txt", "0"},
+      {"Rline", "51.4"},    {"CalValtxt", "2"}, {"Vsgtxt", "3"},    {"MHztxt", "7.1"},
+      {"ReqTxt", "33000"},  {"Kv1txt", "1.01"}, {"Kv2txt", "1.08"}, {"Kv3txt", "1.04"},
+      {"Vs1txt", "2.0000"}, {"Vos1txt", "0"},   {"Vos2txt", "0"},   {"Vos3txt", "0"},
   };
   for (const auto& [name, text] : bar) EXPECT_EQ(box(name).text(), text) << name;
   EXPECT_EQ(module1().Rline, 51.4);
@@ -153,14 +153,12 @@ TEST_F(StateFileRunTest, WorkedExampleComesUpWithSlotTwoAndIsWrittenBackAsItWas)
   EXPECT_EQ(state().Freq[4], 6.34);
 
   const std::map<std::string_view, std::array<double, 2>> slots12 = {
-      {"CalVsg", {3, 3}},         {"CalMHz", {2, 7.1}},       {"CalReq", {32500, 33000}},
-      {"CalK1", {1.02, 1.01}},    {"CalK2", {1.1, 1.08}},     {"CalK3", {1.05, 1.04}},
-      {"CalR1", {10, 10}},        {"CalR2", {51, 51}},        {"CalR3", {100, 100}},
-      {"CalR4", {200, 200}},      {"CalVrv1", {2.45, 2.4}},   {"CalVrv2", {2.6, 2.55}},
-      {"CalVrv3", {2.7, 2.65}},   {"CalVrv4", {2.8, 2.75}},   {"CalVrm1", {2.2, 2.15}},
-      {"CalVrm2", {1.6, 1.55}},   {"CalVrm3", {1.2, 1.15}},   {"CalVrm4", {1, 1.05}},
-      {"CalVz1", {1.1, 1.05}},    {"CalVz2", {1.9, 1.85}},    {"CalVz3", {2.3, 2.25}},
-      {"CalVz4", {2.6, 2.55}},
+      {"CalVsg", {3, 3}},       {"CalMHz", {2, 7.1}},     {"CalReq", {32500, 33000}}, {"CalK1", {1.02, 1.01}},
+      {"CalK2", {1.1, 1.08}},   {"CalK3", {1.05, 1.04}},  {"CalR1", {10, 10}},        {"CalR2", {51, 51}},
+      {"CalR3", {100, 100}},    {"CalR4", {200, 200}},    {"CalVrv1", {2.45, 2.4}},   {"CalVrv2", {2.6, 2.55}},
+      {"CalVrv3", {2.7, 2.65}}, {"CalVrv4", {2.8, 2.75}}, {"CalVrm1", {2.2, 2.15}},   {"CalVrm2", {1.6, 1.55}},
+      {"CalVrm3", {1.2, 1.15}}, {"CalVrm4", {1, 1.05}},   {"CalVz1", {1.1, 1.05}},    {"CalVz2", {1.9, 1.85}},
+      {"CalVz3", {2.3, 2.25}},  {"CalVz4", {2.6, 2.55}},
   };
   for (const store::SlotArrayRef& ref : store::kStateFileSlotOrder) {
     const auto& [one, two] = slots12.at(ref.name);
@@ -285,13 +283,10 @@ TEST_F(StateFileRunTest, SixNumberLineCutShortFillsTheFirstSlots) {
 struct StoredNumberCase {
   const char* line3;
   int slot;
-  friend void PrintTo(const StoredNumberCase& c, std::ostream* os) {
-    *os << '"' << c.line3 << "\" -> slot " << c.slot;
-  }
+  friend void PrintTo(const StoredNumberCase& c, std::ostream* os) { *os << '"' << c.line3 << "\" -> slot " << c.slot; }
 };
 
-class StoredCalibrationNumberTest : public StateFileRunTest,
-                                    public ::testing::WithParamInterface<StoredNumberCase> {};
+class StoredCalibrationNumberTest : public StateFileRunTest, public ::testing::WithParamInterface<StoredNumberCase> {};
 
 TEST_P(StoredCalibrationNumberTest, SelectsTheStoredSlotAndSavesItAgain) {
   startWith(WithLine(kWorkedExample, 3, GetParam().line3));
@@ -305,9 +300,8 @@ TEST_P(StoredCalibrationNumberTest, SelectsTheStoredSlotAndSavesItAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Line3, StoredCalibrationNumberTest,
-                         ::testing::Values(StoredNumberCase{"1", 1}, StoredNumberCase{"2", 2},
-                                           StoredNumberCase{"6", 6}, StoredNumberCase{"7", 1},
-                                           StoredNumberCase{"0", 0}, StoredNumberCase{"", 0},
+                         ::testing::Values(StoredNumberCase{"1", 1}, StoredNumberCase{"2", 2}, StoredNumberCase{"6", 6},
+                                           StoredNumberCase{"7", 1}, StoredNumberCase{"0", 0}, StoredNumberCase{"", 0},
                                            StoredNumberCase{"abc", 0}, StoredNumberCase{"8", 0},
                                            StoredNumberCase{"-1", 0}, StoredNumberCase{"99999999999", 0},
                                            StoredNumberCase{"1.4", 1}, StoredNumberCase{"2.5", 2},
@@ -377,9 +371,8 @@ std::string Repeat(std::string_view piece, int times) {
 
 // What a file of at least 174 items that are no numbers shows.
 std::map<std::string, std::string> AllZero() {
-  std::map<std::string, std::string> out = {{"Rline", "0"},   {"Kv1txt", "0"},  {"Kv2txt", "0"},
-                                            {"Kv3txt", "0"},  {"Vos1txt", "0"}, {"Vos2txt", "0"},
-                                            {"Vos3txt", "0"}, {"Vs1txt", ".0000"}};
+  std::map<std::string, std::string> out = {{"Rline", "0"},   {"Kv1txt", "0"},  {"Kv2txt", "0"},  {"Kv3txt", "0"},
+                                            {"Vos1txt", "0"}, {"Vos2txt", "0"}, {"Vos3txt", "0"}, {"Vs1txt", ".0000"}};
   for (int row = 1; row <= 8; ++row) {
     const std::string d = std::to_string(row);
     out["Freq" + d] = ".000";
@@ -414,9 +407,9 @@ TEST_F(StateFileRunTest, TypedEntriesComeBackAfterARestartButTheParametersFollow
   close();
   // Saved as typed, never evaluated; text that is no number as 0.
   const std::string saved = fileText();
-  const std::pair<int, const char*> lines[] = {{1, "50.5"}, {2, "47000"}, {6, "5.6789"}, {15, "0.77"},
-                                              {25, "0"},    {35, "-2"},   {36, "1.5"},   {37, "2"},
-                                              {38, "1.04"}, {40, "0.25"}, {42, "2.5"}};
+  const std::pair<int, const char*> lines[] = {{1, "50.5"},  {2, "47000"}, {6, "5.6789"}, {15, "0.77"},
+                                               {25, "0"},    {35, "-2"},   {36, "1.5"},   {37, "2"},
+                                               {38, "1.04"}, {40, "0.25"}, {42, "2.5"}};
   for (const auto& [line, text] : lines) EXPECT_EQ(LineOf(saved, line), text) << "line " << line;
 
   start();
@@ -447,12 +440,18 @@ TEST_F(StateFileRunTest, WriteThenReadGivesBackEverySlotValue) {
   auto value = [](std::size_t array, int slot) {
     const std::string n = std::to_string(array + 1);
     switch (slot) {
-      case 1: return engine::ParseNumber(n + ".25");
-      case 2: return engine::ParseNumber("-" + n + ".5E-3");
-      case 3: return engine::ParseNumber(n + "E-09");
-      case 4: return engine::ParseNumber(n + "7.125E+12");
-      case 5: return engine::ParseNumber("1234567890.1234" + std::to_string(array % 10));
-      default: return engine::ParseNumber("0.0" + n);
+      case 1:
+        return engine::ParseNumber(n + ".25");
+      case 2:
+        return engine::ParseNumber("-" + n + ".5E-3");
+      case 3:
+        return engine::ParseNumber(n + "E-09");
+      case 4:
+        return engine::ParseNumber(n + "7.125E+12");
+      case 5:
+        return engine::ParseNumber("1234567890.1234" + std::to_string(array % 10));
+      default:
+        return engine::ParseNumber("0.0" + n);
     }
   };
   for (std::size_t a = 0; a < store::kStateFileSlotOrder.size(); ++a) {
