@@ -1,6 +1,8 @@
 #include "app/cli/commands.hpp"
 
 #include "app/cli/row_command.hpp"
+#include "app/cli/rows_command.hpp"
+#include "app/cli/state_command.hpp"
 
 namespace tav::cli {
 
@@ -8,6 +10,8 @@ namespace tav::cli {
 const std::vector<CommandEntry>& Commands() {
   static const std::vector<CommandEntry> table = {
       {"row", kRowSynopsis, RunRow},
+      {"rows", kRowsSynopsis, RunRows},
+      {"state", kStateSynopsis, RunState},
   };
   return table;
 }
