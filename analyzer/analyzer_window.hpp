@@ -26,10 +26,19 @@ class AnalyzerWindow {
   const AnalyzerState& state() const { return state_; }
   store::Module1& module1() { return module1_; }
 
-  // The directory of the state file. Empty, as it starts, means the window has no state
-  // file: the load step finds none and the unload step writes none.
+  // The program's directory, where the state file RFinit lives (or, when the program
+  // may not write there, the user's own data directory). Empty, as it starts, means the
+  // window has no state file: the load step finds none and the unload step writes none.
   void setProgramDirectory(std::filesystem::path directory) { programDirectory_ = std::move(directory); }
   const std::filesystem::path& programDirectory() const { return programDirectory_; }
+  // A state file named outright, read and written instead of the directory's choice:
+  // for tools that work on a given file. Empty, as it starts, leaves the choice to the
+  // program directory.
+  void setStateFilePath(std::filesystem::path path) { stateFilePath_ = std::move(path); }
+  const std::filesystem::path& stateFilePath() const { return stateFilePath_; }
+  // Whether the last unload step replaced its state file whole. The window tells its
+  // user nothing; a tool may.
+  bool stateFileWritten() const { return stateFileWritten_; }
 
   // The menu bar's commands, run by clicks of menuCalibrate, menuHelp and menuAbout.
   // They survive the closing of the window; the items themselves exist while it is open.
@@ -81,6 +90,7 @@ class AnalyzerWindow {
 
   void ReadStateFile();
   void WriteStateFile();
+  std::filesystem::path chooseStatePath() const;
 
   struct Row {
     toolkit::TextBox* freq = nullptr;
@@ -108,6 +118,8 @@ class AnalyzerWindow {
   store::Module1& module1_;
   AnalyzerState state_;
   std::filesystem::path programDirectory_;
+  std::filesystem::path stateFilePath_;
+  bool stateFileWritten_ = false;
   toolkit::Form form_;
 
   // Bound while the window is open, null while it is closed.

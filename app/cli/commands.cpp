@@ -3,6 +3,8 @@
 #include "app/cli/batch_command.hpp"
 #include "app/cli/calibration_commands.hpp"
 #include "app/cli/row_command.hpp"
+#include "app/cli/rows_command.hpp"
+#include "app/cli/state_command.hpp"
 
 namespace tav::cli {
 
@@ -13,6 +15,8 @@ const std::vector<CommandEntry>& Commands() {
       {"calibrate", "calibrate [--rline T] REF1 REF2 REF3 REF4", RunCalibrate},
       {"row", kRowSynopsis, RunRow},
       {"batch", kBatchSynopsis, RunBatchOnStdin},
+      {"rows", kRowsSynopsis, RunRows},
+      {"state", kStateSynopsis, RunState},
   };
   return table;
 }

@@ -7,30 +7,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/cli/commands.hpp"
+#include "tests/cli/cli_run.hpp"
 
 namespace tav::cli {
 namespace {
 
-struct Outcome {
-  int code;
-  std::string out, err;
-};
+using testing::Outcome;
 
-Outcome RunInProcess(const Args& args) {
-  for (const auto& c : Commands()) {
-    if (c.name != "row") continue;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = c.run(args, out, err);
-    return {code, out.str(), err.str()};
-  }
-  ADD_FAILURE() << "no command row";
-  return {-1, "", ""};
-}
+Outcome RunInProcess(const Args& args) { return testing::RunCommand("row", args); }
 
 constexpr const char* kWorkedLs =
     R"({"Z":"51.40","AngZ":"83.9","R":"5.51","X":"51.10","Rsp":"Rs","Rs":"5.51","Lsp":"Ls ","LC":"2.259uH",)"
