@@ -1,0 +1,135 @@
+// The desktop program assembled in-process on the offscreen platform, used through its
+// widgets as a person would: menus, windows, their lifetime.
+#include "app/desktop/desktop_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QWidget>
+#include <filesystem>
+
+#include "tests/support/temp_dir.hpp"
+
+namespace tav::desktop {
+namespace {
+
+using tav::testing::TempDir;
+
+class DesktopAppTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::unique_ptr<DesktopApp> app;
+
+  void SetUp() override {
+    dir.write("MyHelp.txt", "How to use the bridge.\nSecond line.\n");
+    app = std::make_unique<DesktopApp>(dir.path());
+    app->start();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    app.reset();
+    QApplication::processEvents();
+  }
+
+  QWidget* windowOf(toolkit::Form& form) { return app->renderer().window(form); }
+  QWidget* mainWindow() { return windowOf(app->program().baseForm()); }
+  void choose(const char* menuItem) {
+    auto* action = mainWindow()->findChild<QAction*>(menuItem);
+    ASSERT_NE(action, nullptr) << menuItem;
+    action->trigger();
+    QApplication::processEvents();
+  }
+  int topLevelsNamed(const char* name) {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == name && w->isVisible()) ++n;
+    }
+    return n;
+  }
+  QString helpText() {
+    auto* box = windowOf(app->program().help().form())->findChild<QPlainTextEdit*>("Text1");
+    return box != nullptr ? box->toPlainText() : QString("<no Text1>");
+  }
+};
+
+TEST_F(DesktopAppTest, CalibrationWindowOpensOnceHoweverOftenItIsChosen) {
+  choose("menuCalibrate");
+  ASSERT_NE(windowOf(app->program().calibrateForm()), nullptr);
+  // A value typed in survives choosing the menu again: no second load.
+  auto* req = windowOf(app->program().calibrateForm())->findChild<QLineEdit*>("Reqtxt");
+  ASSERT_NE(req, nullptr);
+  req->setText("47000");
+  emit req->textEdited("47000");
+  choose("menuCalibrate");
+  choose("menuCalibrate");
+  EXPECT_EQ(topLevelsNamed("CalibrateForm"), 1);
+  EXPECT_EQ(windowOf(app->program().calibrateForm())->findChild<QLineEdit*>("Reqtxt")->text(), "47000");
+}
+
+TEST_F(DesktopAppTest, HelpShowsTheFileAndReadsItAgainAfterAClose) {
+  choose("menuHelp");
+  EXPECT_EQ(helpText(), "How to use the bridge.\nSecond line.\n");
+  dir.write("MyHelp.txt", "Changed.\n");
+  choose("menuHelp");  // open already: brought to the front, not read again
+  EXPECT_EQ(helpText(), "How to use the bridge.\nSecond line.\n");
+  windowOf(app->program().help().form())->close();
+  QApplication::processEvents();
+  choose("menuHelp");
+  EXPECT_EQ(helpText(), "Changed.\n");
+}
+
+TEST_F(DesktopAppTest, ClosingTheMainWindowWritesTheStateFileAndTheRunEndsWithTheLastWindow) {
+  choose("menuHelp");
+  ASSERT_FALSE(std::filesystem::exists(dir.path() / "RFinit"));
+  mainWindow()->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "RFinit"));
+  EXPECT_FALSE(app->program().baseForm().isOpen());
+  EXPECT_TRUE(app->program().help().form().isOpen());
+  EXPECT_FALSE(app->program().finished());
+  windowOf(app->program().help().form())->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(app->program().finished());
+}
+
+TEST_F(DesktopAppTest, AboutShowsTheTwoLinesUnderTheProgramsTitle) {
+  // Headless the box is recorded; the modal box itself needs a person to press OK.
+  app->program().showMessageBox = nullptr;
+  choose("menuAbout");
+  ASSERT_EQ(app->program().messageBoxes().size(), 1u);
+  EXPECT_EQ(app->program().messageBoxes()[0].title, "Tavrelle");
+  EXPECT_EQ(app->program().messageBoxes()[0].text.find(" Version 1.0   "), 0u);
+}
+
+TEST_F(DesktopAppTest, ARowEvaluatesFromItsModeButton) {
+  QWidget* w = mainWindow();
+  auto type = [&](const char* name, const char* text) {
+    auto* box = w->findChild<QLineEdit*>(name);
+    ASSERT_NE(box, nullptr) << name;
+    box->setText(text);
+    emit box->textEdited(text);
+  };
+  type("Rline", "51.4");
+  type("ReqTxt", "95000");
+  type("Kv1txt", "1");
+  type("Kv2txt", "1");
+  type("Kv3txt", "1");
+  type("Freq3", "3.6");
+  type("Vrv3txt", "0.3");
+  type("Vrm3txt", "0.5");
+  type("Vz3txt", "0.5");
+  w->findChild<QWidget*>("Command3")->metaObject()->invokeMethod(w->findChild<QWidget*>("Command3"), "click");
+  QApplication::processEvents();
+  auto text = [&](const char* name) { return w->findChild<QWidget*>(name)->property("text").toString(); };
+  EXPECT_EQ(text("Command3"), "Cs");
+  EXPECT_EQ(text("LC3"), "865.09pF");
+  EXPECT_EQ(text("AngZ3"), "-83.9");
+  EXPECT_EQ(text("X3"), "-51.10");
+  EXPECT_EQ(text("Z2"), "- - - ");
+}
+
+}  // namespace
+}  // namespace tav::desktop
