@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "tests/analyzer/state_file_samples.hpp"
 #include "tests/cli/cli_run.hpp"
-#include "tests/store/temp_dir.hpp"
+#include "tests/support/state_files.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace tav::cli {
 namespace {
 
-using analyzer::testing::FirstLines;
-using analyzer::testing::kFirstRunClosedAtOnce;
-using analyzer::testing::kWorkedExample;
-using analyzer::testing::WithLine;
-using store::testing::CountEntries;
-using store::testing::ReadBytes;
-using store::testing::TempDir;
-using store::testing::WriteBytes;
+using tav::testing::CountEntries;
+using tav::testing::FirstLines;
+using tav::testing::kFirstRunClosedAtOnce;
+using tav::testing::kWorkedExample;
+using tav::testing::ReadBytes;
+using tav::testing::TempDir;
+using tav::testing::WithLine;
+using tav::testing::WriteBytes;
 using testing::Outcome;
 using testing::RunCommand;
 
