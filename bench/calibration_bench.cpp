@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <string>
 
+#include "bench/model_over_bare.hpp"
 #include "calibration/calibration_window.hpp"
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
@@ -182,25 +182,7 @@ BENCHMARK(BM_SearchBare)->ArgName("flat")->Arg(0)->Arg(1)->Unit(benchmark::kMill
 
 // Both searches alternately in every iteration, so that the ratio sees the same machine.
 void BM_SearchModelOverBare(benchmark::State& state) {
-  ModelSearch model(referenceSet(state.range(0)));
-  BareSearch bare(referenceSet(state.range(0)));
-  using Clock = std::chrono::steady_clock;
-  Clock::duration modelTime{}, bareTime{};
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(model.run());
-    const auto t1 = Clock::now();
-    benchmark::DoNotOptimize(bare.run());
-    const auto t2 = Clock::now();
-    modelTime += t1 - t0;
-    bareTime += t2 - t1;
-  }
-  const double n = static_cast<double>(state.iterations());
-  const double modelMs = std::chrono::duration<double, std::milli>(modelTime).count() / n;
-  const double bareMs = std::chrono::duration<double, std::milli>(bareTime).count() / n;
-  state.counters["model_ms"] = modelMs;
-  state.counters["bare_ms"] = bareMs;
-  state.counters["ratio"] = modelMs / bareMs;
+  RunModelOverBare<ModelSearch, BareSearch>(state, referenceSet(state.range(0)));
 }
 BENCHMARK(BM_SearchModelOverBare)->ArgName("flat")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
