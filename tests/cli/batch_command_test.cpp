@@ -3,7 +3,6 @@
 #include "app/cli/batch_command.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,16 +16,14 @@
 #include "results/csv_reader.hpp"
 #include "store/module1.hpp"
 #include "store/state_file.hpp"
+#include "tests/cli/cli_run.hpp"
 #include "tests/results/touchstone_reader.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace tav::cli {
 namespace {
 
-struct Outcome {
-  int code;
-  std::string out, err;
-};
+using testing::Outcome;
 
 Outcome Batch(const Args& args, const std::string& input) {
   std::istringstream in(input);
@@ -231,12 +228,7 @@ TEST_F(BatchFilesTest, StateFileGivesRmAndTheSelectedCalibrationAndOptionsOverri
 
 TEST_F(BatchFilesTest, BuiltProgramReadsStandardInputAndKeepsStdoutCleanOnError) {
   auto run = [&](const std::string& args, const std::string& input) {
-    write("stdin", input);
-    const std::string command =
-        "cd '" + dir.string() + "' && '" TAVRELLE_CLI_PATH "' batch " + args + " <stdin >out 2>err";
-    const int status = std::system(command.c_str());
-    return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, tav::testing::ReadBytes(dir / "out"),
-                   tav::testing::ReadBytes(dir / "err")};
+    return testing::RunProgram(dir, "batch " + args, input);
   };
   const Outcome ok = run("--format json", Csv(kReadings));
   EXPECT_EQ(ok.code, 0);

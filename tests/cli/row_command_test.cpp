@@ -1,9 +1,6 @@
 // tavrelle-cli row, in-process through the command table and as the built program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -100,13 +97,7 @@ class RowProgramTest : public ::testing::Test {
   tav::testing::TempDir temp;
   const std::filesystem::path dir = temp.path();
 
-  Outcome run(const std::string& args) {
-    const std::string command = "cd '" + dir.string() + "' && '" TAVRELLE_CLI_PATH "' row " + args + " >'" +
-                                (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
-    const int status = std::system(command.c_str());
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return {code, tav::testing::ReadBytes(dir / "out"), tav::testing::ReadBytes(dir / "err")};
-  }
+  Outcome run(const std::string& args) { return testing::RunProgram(dir, "row " + args); }
 };
 
 TEST_F(RowProgramTest, PrintsOneJsonLineAndNothingElse) {

@@ -1,9 +1,7 @@
 // tavrelle-cli state and rows: the analyzer window started on a named state file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -288,15 +286,7 @@ TEST(RowsCommand, UsageErrors) {
 TEST(StateProgram, PrintsOneJsonLineAndWritesOnlyWhatItIsAskedTo) {
   TempDir dir;
   WriteBytes(dir / "RFinit", kWorkedExample);
-  const std::string cli = TAVRELLE_CLI_PATH;
-  auto run = [&](const std::string& args) {
-    const std::string command = "cd '" + dir.path().string() + "' && '" + cli + "' " + args + " >stdout 2>stderr";
-    const int status = std::system(command.c_str());
-    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(dir / "stdout"), ReadBytes(dir / "stderr")};
-    std::filesystem::remove(dir / "stdout");
-    std::filesystem::remove(dir / "stderr");
-    return r;
-  };
+  auto run = [&](const std::string& args) { return testing::RunProgram(dir.path(), args); };
 
   Outcome r = run("state RFinit");
   EXPECT_EQ(r.code, 0);
