@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "frame/toolkit/design.hpp"
+
 namespace tav::analyzer {
 
 namespace {
@@ -61,19 +63,12 @@ class Table {
 
   ControlDesign& add(ControlKind kind, std::string name, int left, int top, int width, int height, std::string text,
                      Color back, Align align, Border border, Font font, std::string description) {
-    ControlDesign d;
-    d.name = std::move(name);
-    d.kind = kind;
-    d.left = left;
-    d.top = top;
-    d.width = width;
-    d.height = height;
-    d.text = std::move(text);
+    ControlDesign d =
+        toolkit::makeControl(std::move(name), kind, left, top, width, height, std::move(text), std::move(description));
     d.back = back;
     d.align = align;
     d.border = border;
     d.font = std::move(font);
-    d.description = std::move(description);
     out_.push_back(std::move(d));
     return out_.back();
   }

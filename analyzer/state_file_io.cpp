@@ -24,6 +24,18 @@ constexpr std::string_view kFrequencyPattern = "####.##0";
 // meanwhile, so the first free number is always the one taken.
 constexpr std::int16_t kFirstFreeFileNumber = 1;
 
+// `value` into its variable, then the variable as text into its box: the box's change
+// event runs with the variable already set.
+void Load(double& variable, double value, toolkit::TextBox* box) {
+  variable = value;
+  box->setText(FormatNumber(variable));
+}
+
+void Load(double& variable, double value, toolkit::TextBox* box, std::string_view pattern) {
+  variable = value;
+  box->setText(FormatNumber(variable, pattern));
+}
+
 }  // namespace
 
 std::filesystem::path AnalyzerWindow::chooseStatePath() const {
@@ -61,36 +73,24 @@ void AnalyzerWindow::ReadStateFile() {
   // Each value into its variable and then into its box, in file order. The boxes Rline,
   // ReqTxt and Kv2txt set the global Rline, the global Req and Kv2 again from the text
   // shown, through their change events.
-  module1_.Rline = v.Rm;
-  rline_->setText(FormatNumber(module1_.Rline));
-  module1_.Req = v.Req;
-  reqTxt_->setText(FormatNumber(module1_.Req));
+  Load(module1_.Rline, v.Rm, rline_);
+  Load(module1_.Req, v.Req, reqTxt_);
   s.CalibNumber = v.CalibNumber;
   s.Freq = v.Freq;
   for (int i = kFirstRow; i <= kLastRow; ++i) {
     const auto r = static_cast<std::size_t>(i);
     const Row& row = rows_[r];
-    s.Vz = v.Rows[r].Vz;
-    row.vz->setText(FormatNumber(s.Vz, kReadingPattern));
-    s.Vrm = v.Rows[r].Vrm;
-    row.vrm->setText(FormatNumber(s.Vrm, kReadingPattern));
-    s.Vrv = v.Rows[r].Vrv;
-    row.vrv->setText(FormatNumber(s.Vrv, kReadingPattern));
+    Load(s.Vz, v.Rows[r].Vz, row.vz, kReadingPattern);
+    Load(s.Vrm, v.Rows[r].Vrm, row.vrm, kReadingPattern);
+    Load(s.Vrv, v.Rows[r].Vrv, row.vrv, kReadingPattern);
   }
-  s.Kv1 = v.K1;
-  kv1Txt_->setText(FormatNumber(s.Kv1));
-  s.Kv2 = v.K2;
-  kv2Txt_->setText(FormatNumber(s.Kv2));
-  s.Kv3 = v.K3;
-  kv3Txt_->setText(FormatNumber(s.Kv3));
-  s.Vos1 = v.Vos1;
-  vos1Txt_->setText(FormatNumber(s.Vos1));
-  s.Vos2 = v.Vos2;
-  vos2Txt_->setText(FormatNumber(s.Vos2));
-  s.Vos3 = v.Vos3;
-  vos3Txt_->setText(FormatNumber(s.Vos3));
-  s.Vs = v.Vs;
-  vs1Txt_->setText(FormatNumber(s.Vs, kReadingPattern));
+  Load(s.Kv1, v.K1, kv1Txt_);
+  Load(s.Kv2, v.K2, kv2Txt_);
+  Load(s.Kv3, v.K3, kv3Txt_);
+  Load(s.Vos1, v.Vos1, vos1Txt_);
+  Load(s.Vos2, v.Vos2, vos2Txt_);
+  Load(s.Vos3, v.Vos3, vos3Txt_);
+  Load(s.Vs, v.Vs, vs1Txt_, kReadingPattern);
 
   for (int i = kFirstRow; i <= kLastRow; ++i) {
     const auto r = static_cast<std::size_t>(i);

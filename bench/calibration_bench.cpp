@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <string>
 
+#include "bench/model_over_bare.hpp"
 #include "calibration/calibration_window.hpp"
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
@@ -53,17 +53,13 @@ class BareSearch {
 
   double run() {
     req_ = 1000;
-    reqTxt_ = NumberToText(req_);
-    req_ = ParseNumber(reqTxt_);
+    write(reqTxt_, req_);
     k1_ = 0.9;
-    k1Txt_ = NumberToText(k1_);
-    k1_ = ParseNumber(k1Txt_);
+    write(k1Txt_, k1_);
     k2_ = 0.9;
-    k2Txt_ = NumberToText(k2_);
-    k2_ = ParseNumber(k2Txt_);
+    write(k2Txt_, k2_);
     k3_ = 0.9;
-    k3Txt_ = NumberToText(k3_);
-    k3_ = ParseNumber(k3Txt_);
+    write(k3Txt_, k3_);
     best_ = total();
     walk(req_, 500, 700, nullptr);
     for (int pass = 1; pass <= 800; ++pass) {
@@ -74,23 +70,23 @@ class BareSearch {
     errorTxt_ = FormatNumber(last_, "#.####0");
     reqTxt_ = NumberToText(req_);
     for (std::size_t i = 0; i < 4; ++i) row(i);
-    k1Txt_ = NumberToText(k1_);
-    k1_ = ParseNumber(k1Txt_);
-    k3Txt_ = NumberToText(k3_);
-    k3_ = ParseNumber(k3Txt_);
-    k2Txt_ = NumberToText(k2_);
-    k2_ = ParseNumber(k2Txt_);
+    write(k1Txt_, k1_);
+    write(k3Txt_, k3_);
+    write(k2Txt_, k2_);
     return last_;
   }
 
  private:
+  // A box write whose change event sets the variable to the parse of the text written.
+  static void write(std::string& text, double& x) {
+    text = NumberToText(x);
+    x = ParseNumber(text);
+  }
+
   void walk(double& x, double step, int count, std::string* text) {
     for (int k = 1; k <= count; ++k) {
       x += step;
-      if (text != nullptr) {
-        *text = NumberToText(x);
-        x = ParseNumber(*text);
-      }
+      if (text != nullptr) write(*text, x);
       last_ = total();
       if (last_ > best_) break;
       best_ = last_;
@@ -98,13 +94,15 @@ class BareSearch {
     x -= step;
   }
 
+  static double reading(const std::string& text) {
+    const double v = ParseNumber(text);
+    return v == 0 ? tav::engine::kZeroReading : v;
+  }
+
   void row(std::size_t i) {
-    double vrv = ParseNumber(vrv_[i]);
-    if (vrv == 0) vrv = 1e-7;
-    double vrm = ParseNumber(vrm_[i]);
-    if (vrm == 0) vrm = 1e-7;
-    double vz = ParseNumber(vz_[i]);
-    if (vz == 0) vz = 1e-7;
+    double vrv = reading(vrv_[i]);
+    double vrm = reading(vrm_[i]);
+    double vz = reading(vz_[i]);
     vrv = tav::engine::CorrectForDiodeDrop(vrv, k2_, req_, kIsat);
     vrm = tav::engine::CorrectForDiodeDrop(vrm, k3_, req_, kIsat);
     vz = tav::engine::CorrectForDiodeDrop(vz, k1_, req_, kIsat);
@@ -182,25 +180,7 @@ BENCHMARK(BM_SearchBare)->ArgName("flat")->Arg(0)->Arg(1)->Unit(benchmark::kMill
 
 // Both searches alternately in every iteration, so that the ratio sees the same machine.
 void BM_SearchModelOverBare(benchmark::State& state) {
-  ModelSearch model(referenceSet(state.range(0)));
-  BareSearch bare(referenceSet(state.range(0)));
-  using Clock = std::chrono::steady_clock;
-  Clock::duration modelTime{}, bareTime{};
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(model.run());
-    const auto t1 = Clock::now();
-    benchmark::DoNotOptimize(bare.run());
-    const auto t2 = Clock::now();
-    modelTime += t1 - t0;
-    bareTime += t2 - t1;
-  }
-  const double n = static_cast<double>(state.iterations());
-  const double modelMs = std::chrono::duration<double, std::milli>(modelTime).count() / n;
-  const double bareMs = std::chrono::duration<double, std::milli>(bareTime).count() / n;
-  state.counters["model_ms"] = modelMs;
-  state.counters["bare_ms"] = bareMs;
-  state.counters["ratio"] = modelMs / bareMs;
+  RunModelOverBare<ModelSearch, BareSearch>(state, referenceSet(state.range(0)));
 }
 BENCHMARK(BM_SearchModelOverBare)->ArgName("flat")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -3,12 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "analyzer/analyzer_window.hpp"
+#include "bench/model_over_bare.hpp"
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
 #include "store/module1.hpp"
@@ -190,25 +190,7 @@ BENCHMARK(BM_HiddenSearchBare)->ArgName("flat")->Arg(0)->Arg(1)->Unit(benchmark:
 
 // Both searches alternately in every iteration, so that the ratio sees the same machine.
 void BM_HiddenSearchModelOverBare(benchmark::State& state) {
-  ModelSearch model(rowSet(state.range(0)));
-  BareSearch bare(rowSet(state.range(0)));
-  using Clock = std::chrono::steady_clock;
-  Clock::duration modelTime{}, bareTime{};
-  for ([[maybe_unused]] auto _ : state) {
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(model.run());
-    const auto t1 = Clock::now();
-    benchmark::DoNotOptimize(bare.run());
-    const auto t2 = Clock::now();
-    modelTime += t1 - t0;
-    bareTime += t2 - t1;
-  }
-  const double n = static_cast<double>(state.iterations());
-  const double modelMs = std::chrono::duration<double, std::milli>(modelTime).count() / n;
-  const double bareMs = std::chrono::duration<double, std::milli>(bareTime).count() / n;
-  state.counters["model_ms"] = modelMs;
-  state.counters["bare_ms"] = bareMs;
-  state.counters["ratio"] = modelMs / bareMs;
+  RunModelOverBare<ModelSearch, BareSearch>(state, rowSet(state.range(0)));
 }
 BENCHMARK(BM_HiddenSearchModelOverBare)->ArgName("flat")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

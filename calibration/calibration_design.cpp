@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "frame/toolkit/design.hpp"
+
 namespace tav::calibration {
 
 namespace {
@@ -14,6 +16,7 @@ using toolkit::Color;
 using toolkit::ControlDesign;
 using toolkit::ControlKind;
 using toolkit::Font;
+using toolkit::makeControl;
 using toolkit::SystemColor;
 
 constexpr Color kEntryBack = Color::fromRgb(0xFFFFC0);
@@ -27,25 +30,11 @@ Font smallFont() {
   return f;
 }
 
-ControlDesign control(std::string name, ControlKind kind, int left, int top, int width, int height, std::string text,
-                      std::string description) {
-  ControlDesign d;
-  d.name = std::move(name);
-  d.kind = kind;
-  d.left = left;
-  d.top = top;
-  d.width = width;
-  d.height = height;
-  d.text = std::move(text);
-  d.description = std::move(description);
-  return d;
-}
-
 // The yellow boxes the user fills in.
 ControlDesign entry(std::string name, int left, int top, int width, int height, std::string text, Align align,
                     std::string description) {
-  ControlDesign d =
-      control(std::move(name), ControlKind::TextBox, left, top, width, height, std::move(text), std::move(description));
+  ControlDesign d = makeControl(std::move(name), ControlKind::TextBox, left, top, width, height, std::move(text),
+                                std::move(description));
   d.border = Border::Standard;
   d.back = kEntryBack;
   d.align = align;
@@ -54,8 +43,8 @@ ControlDesign entry(std::string name, int left, int top, int width, int height, 
 
 ControlDesign result(std::string name, int left, int top, int width, int height, std::string text,
                      std::string description) {
-  ControlDesign d =
-      control(std::move(name), ControlKind::TextBox, left, top, width, height, std::move(text), std::move(description));
+  ControlDesign d = makeControl(std::move(name), ControlKind::TextBox, left, top, width, height, std::move(text),
+                                std::move(description));
   d.border = Border::None;
   d.align = Align::Center;
   return d;
@@ -63,8 +52,8 @@ ControlDesign result(std::string name, int left, int top, int width, int height,
 
 ControlDesign header(std::string name, int left, int top, int width, int height, std::string text,
                      std::string description) {
-  ControlDesign d =
-      control(std::move(name), ControlKind::Label, left, top, width, height, std::move(text), std::move(description));
+  ControlDesign d = makeControl(std::move(name), ControlKind::Label, left, top, width, height, std::move(text),
+                                std::move(description));
   d.border = Border::Single;
   d.back = kHeaderBack;
   d.fore = kWindowText;
@@ -74,8 +63,8 @@ ControlDesign header(std::string name, int left, int top, int width, int height,
 
 ControlDesign caption(std::string name, int left, int top, int width, int height, std::string text,
                       std::string description) {
-  ControlDesign d =
-      control(std::move(name), ControlKind::Label, left, top, width, height, std::move(text), std::move(description));
+  ControlDesign d = makeControl(std::move(name), ControlKind::Label, left, top, width, height, std::move(text),
+                                std::move(description));
   d.border = Border::None;
   d.back = kHeaderBack;
   d.fore = kWindowText;
@@ -91,7 +80,7 @@ ControlDesign small(ControlDesign d) {
 // The constants line: a borderless centred box in the small font.
 ControlDesign constantBox(std::string name, int left, std::string description) {
   ControlDesign d =
-      control(std::move(name), ControlKind::TextBox, left, 4200, 855, 255, "1.00", std::move(description));
+      makeControl(std::move(name), ControlKind::TextBox, left, 4200, 855, 255, "1.00", std::move(description));
   d.border = Border::None;
   d.align = Align::Center;
   d.font = smallFont();
@@ -99,13 +88,13 @@ ControlDesign constantBox(std::string name, int left, std::string description) {
 }
 
 ControlDesign line(std::string name, int x1, int y1, int x2, int y2, std::string description) {
-  return control(std::move(name), ControlKind::Line, x1, y1, x2 - x1, y2 - y1, "", std::move(description));
+  return makeControl(std::move(name), ControlKind::Line, x1, y1, x2 - x1, y2 - y1, "", std::move(description));
 }
 
 ControlDesign button(std::string name, int left, int top, int width, int height, std::string text,
                      std::string description) {
-  return control(std::move(name), ControlKind::CommandButton, left, top, width, height, std::move(text),
-                 std::move(description));
+  return makeControl(std::move(name), ControlKind::CommandButton, left, top, width, height, std::move(text),
+                     std::move(description));
 }
 
 }  // namespace
@@ -120,11 +109,11 @@ toolkit::FormDesign CalibrationDesign() {
   form.description = "calibration of the detector constants from four reference resistors";
   auto& c = form.controls;
 
-  ControlDesign instruction =
-      control("Label13", ControlKind::Label, 240, 240, 7215, 585,
-              "Fill in the yellow boxes with calibration resistor values, voltages, etc. Click Calibrate to find new "
-              "calibration constants or Calculate to use existing ones.",
-              "instructions");
+  ControlDesign instruction = makeControl(
+      "Label13", ControlKind::Label, 240, 240, 7215, 585,
+      "Fill in the yellow boxes with calibration resistor values, voltages, etc. Click Calibrate to find new "
+      "calibration constants or Calculate to use existing ones.",
+      "instructions");
   instruction.back = kInstructionBack;
   instruction.align = Align::Center;
   instruction.font = smallFont();
@@ -177,8 +166,8 @@ toolkit::FormDesign CalibrationDesign() {
   c.push_back(result("Errortxt", 3240, 4680, 1215, 345, "Value", "total error of the four references"));
   c.push_back(
       button("btnCalculate", 6600, 4680, 1215, 375, "Calculate", "evaluate the references with the constants shown"));
-  c.push_back(
-      control("ProgressBar1", ControlKind::ProgressBar, 240, 5160, 1215, 345, "", "progress of the constant search"));
+  c.push_back(makeControl("ProgressBar1", ControlKind::ProgressBar, 240, 5160, 1215, 345, "",
+                          "progress of the constant search"));
   c.push_back(caption("Label1", 1680, 5160, 1575, 345, "Calibration #", "calibration number label"));
   c.push_back(result("Text6", 3240, 5160, 1215, 345, "Not Saved", "calibration slot last saved or recalled"));
   c.push_back(line("Line2", 240, 5640, 7920, 5640, "separator above the save and recall buttons"));

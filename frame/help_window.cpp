@@ -4,6 +4,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "frame/toolkit/design.hpp"
+
 namespace tav::frame {
 
 namespace {
@@ -104,19 +106,12 @@ toolkit::FormDesign Help::Design() {
   d.clientHeight = kHeight;
   d.description = "Help: the program's help text";
 
-  toolkit::ControlDesign text;
-  text.name = "Text1";
-  text.kind = toolkit::ControlKind::TextBox;
-  text.left = 0;
-  text.top = 0;
-  text.width = kWidth;
-  text.height = kHeight;
-  text.text = "Text1";
+  toolkit::ControlDesign text =
+      toolkit::makeControl("Text1", toolkit::ControlKind::TextBox, 0, 0, kWidth, kHeight, "Text1", "help text");
   text.back = toolkit::Color::system(toolkit::SystemColor::WindowBackground);
   text.font = toolkit::Font{"Monospace", 10.0, false, false, false};
   text.border = toolkit::Border::Standard;
   text.multiline = true;
-  text.description = "help text";
   d.controls.push_back(std::move(text));
   return d;
 }

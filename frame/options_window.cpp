@@ -2,6 +2,9 @@
 
 #include <array>
 #include <string>
+#include <utility>
+
+#include "frame/toolkit/design.hpp"
 
 namespace tav::frame {
 
@@ -29,16 +32,7 @@ constexpr std::array<Placement, 11> kOptions{{
 }};
 
 toolkit::ControlDesign Control(const Placement& p, toolkit::ControlKind kind, std::string description) {
-  toolkit::ControlDesign c;
-  c.name = p.name;
-  c.kind = kind;
-  c.left = p.left;
-  c.top = p.top;
-  c.width = p.width;
-  c.height = p.height;
-  c.text = p.caption;
-  c.description = std::move(description);
-  return c;
+  return toolkit::makeControl(p.name, kind, p.left, p.top, p.width, p.height, p.caption, std::move(description));
 }
 
 }  // namespace

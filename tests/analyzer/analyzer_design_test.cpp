@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/design_lookup.hpp"
+
 namespace tav::analyzer {
 namespace {
 
@@ -28,14 +30,7 @@ class AnalyzerDesignTest : public ::testing::Test {
  protected:
   toolkit::FormDesign design = AnalyzerDesign();
 
-  const ControlDesign& control(const std::string& name) {
-    for (const auto& c : design.controls) {
-      if (c.name == name) return c;
-    }
-    ADD_FAILURE() << "no control " << name;
-    static const ControlDesign missing;
-    return missing;
-  }
+  const ControlDesign& control(const std::string& name) { return tav::testing::FindControl(design, name); }
 
   void expectPlace(const std::string& name, int left, int top, int width, int height) {
     const ControlDesign& c = control(name);

@@ -15,23 +15,21 @@
 #include "analyzer/analyzer_window.hpp"
 #include "engine/number_text.hpp"
 #include "store/module1.hpp"
-#include "tests/analyzer/state_file_samples.hpp"
-#include "tests/store/temp_dir.hpp"
+#include "tests/support/state_files.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace tav::analyzer::testing {
 namespace {
 
-using store::testing::CountEntries;
-using store::testing::ReadBytes;
-using store::testing::TempDir;
-using store::testing::WriteBytes;
-
-// Line `line` (1 to 64) of a state file's text, without its line end.
-std::string LineOf(const std::string& text, int line) {
-  std::size_t start = 0;
-  for (int k = 1; k < line; ++k) start = text.find("\r\n", start) + 2;
-  return text.substr(start, text.find("\r\n", start) - start);
-}
+using tav::testing::CountEntries;
+using tav::testing::FirstLines;
+using tav::testing::kFirstRunClosedAtOnce;
+using tav::testing::kWorkedExample;
+using tav::testing::LineOf;
+using tav::testing::ReadBytes;
+using tav::testing::TempDir;
+using tav::testing::WithLine;
+using tav::testing::WriteBytes;
 
 // Every text that a box was given from code, in order.
 class TextRecorder : public toolkit::FormObserver {

@@ -7,22 +7,17 @@
 
 #include "calibration/calibration_window.hpp"
 #include "store/module1.hpp"
+#include "tests/support/design_lookup.hpp"
 
 namespace tav::calibration {
 namespace {
 
+using tav::testing::FindControl;
 using toolkit::Align;
 using toolkit::Border;
 using toolkit::Color;
 using toolkit::ControlDesign;
 using toolkit::ControlKind;
-
-const ControlDesign& find(const toolkit::FormDesign& form, const std::string& name) {
-  for (const auto& c : form.controls) {
-    if (c.name == name) return c;
-  }
-  throw std::runtime_error("missing control " + name);
-}
 
 TEST(CalibrationDesign, WindowFrame) {
   const auto form = CalibrationDesign();
@@ -95,7 +90,7 @@ TEST(CalibrationDesign, GeometryAndTexts) {
   const auto form = CalibrationDesign();
   for (const auto& e : table) {
     SCOPED_TRACE(e.name);
-    const auto& c = find(form, e.name);
+    const auto& c = FindControl(form, e.name);
     EXPECT_EQ(c.kind, e.kind);
     EXPECT_EQ(c.left, e.left);
     EXPECT_EQ(c.top, e.top);
@@ -107,31 +102,31 @@ TEST(CalibrationDesign, GeometryAndTexts) {
 
 TEST(CalibrationDesign, Styles) {
   const auto form = CalibrationDesign();
-  const auto& entry = find(form, "Vrm2txt");
+  const auto& entry = FindControl(form, "Vrm2txt");
   EXPECT_EQ(entry.back, Color::fromRgb(0xFFFFC0));
   EXPECT_EQ(entry.border, Border::Standard);
   EXPECT_EQ(entry.align, Align::Right);
-  EXPECT_EQ(find(form, "MHztxt").align, Align::Center);
+  EXPECT_EQ(FindControl(form, "MHztxt").align, Align::Center);
 
-  const auto& result = find(form, "Cos3txt");
+  const auto& result = FindControl(form, "Cos3txt");
   EXPECT_EQ(result.border, Border::None);
   EXPECT_EQ(result.align, Align::Center);
 
-  const auto& header = find(form, "Label7");
+  const auto& header = FindControl(form, "Label7");
   EXPECT_EQ(header.border, Border::Single);
   EXPECT_EQ(header.back, Color::fromRgb(0xE0E0E0));
   EXPECT_EQ(header.fore, Color::system(toolkit::SystemColor::WindowText));
 
-  const auto& instruction = find(form, "Label13");
+  const auto& instruction = FindControl(form, "Label13");
   EXPECT_EQ(instruction.back, Color::fromRgb(0xC0C0C0));
   EXPECT_EQ(instruction.border, Border::None);
 
   for (const char* small : {"Label13", "Label15", "Reqtxt", "K3txt", "Label10", "btnSave1", "btnRecall6"}) {
-    EXPECT_EQ(find(form, small).font.points, 9.75) << small;
-    EXPECT_EQ(find(form, small).font.family, "MS Sans Serif") << small;
+    EXPECT_EQ(FindControl(form, small).font.points, 9.75) << small;
+    EXPECT_EQ(FindControl(form, small).font.family, "MS Sans Serif") << small;
   }
   for (const char* normal : {"btnCalibrate", "btnClose", "Label5", "R1txt", "Errortxt"}) {
-    EXPECT_EQ(find(form, normal).font.points, 12) << normal;
+    EXPECT_EQ(FindControl(form, normal).font.points, 12) << normal;
   }
 }
 

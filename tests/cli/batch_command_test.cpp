@@ -3,14 +3,11 @@
 #include "app/cli/batch_command.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,15 +16,14 @@
 #include "results/csv_reader.hpp"
 #include "store/module1.hpp"
 #include "store/state_file.hpp"
+#include "tests/cli/cli_run.hpp"
 #include "tests/results/touchstone_reader.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace tav::cli {
 namespace {
 
-struct Outcome {
-  int code;
-  std::string out, err;
-};
+using testing::Outcome;
 
 Outcome Batch(const Args& args, const std::string& input) {
   std::istringstream in(input);
@@ -179,23 +175,12 @@ TEST(BatchCommand, UsageErrors) {
 
 class BatchFilesTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir;
-
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("tav-batch-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-           std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  tav::testing::TempDir temp;
+  const std::filesystem::path dir = temp.path();
 
   std::string write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name, std::ios::binary) << text;
+    temp.write(name, text);
     return (dir / name).string();
-  }
-  static std::string Slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 };
 
@@ -243,11 +228,7 @@ TEST_F(BatchFilesTest, StateFileGivesRmAndTheSelectedCalibrationAndOptionsOverri
 
 TEST_F(BatchFilesTest, BuiltProgramReadsStandardInputAndKeepsStdoutCleanOnError) {
   auto run = [&](const std::string& args, const std::string& input) {
-    write("stdin", input);
-    const std::string command =
-        "cd '" + dir.string() + "' && '" TAVRELLE_CLI_PATH "' batch " + args + " <stdin >out 2>err";
-    const int status = std::system(command.c_str());
-    return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
+    return testing::RunProgram(dir, "batch " + args, input);
   };
   const Outcome ok = run("--format json", Csv(kReadings));
   EXPECT_EQ(ok.code, 0);

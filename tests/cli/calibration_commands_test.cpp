@@ -1,44 +1,25 @@
 #include "app/cli/calibration_commands.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
-#include <sstream>
 #include <string>
 
 #include "app/cli/commands.hpp"
+#include "tests/cli/cli_run.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace tav::cli {
 namespace {
 
-struct Output {
-  int code = -1;
-  std::string out, err;
-};
-
-// Runs a command through the command table, as main does.
-Output RunCommand(const std::string& name, const Args& args) {
-  for (const auto& c : Commands()) {
-    if (c.name != name) continue;
-    std::ostringstream out, err;
-    Output o;
-    o.code = c.run(args, out, err);
-    o.out = out.str();
-    o.err = err.str();
-    return o;
-  }
-  ADD_FAILURE() << "no command " << name;
-  return {};
-}
+using testing::Outcome;
+using testing::RunCommand;
 
 const Args kSameRowFourTimes{"50,0.25,1,1", "50,0.25,1,1", "50,0.25,1,1", "50,0.25,1,1"};
 
 TEST(CalculateCommand, KnownCaseWithoutDetectorCorrection) {
   Args args{"--k1", "0", "--k2", "0", "--k3", "0"};
   args.insert(args.end(), kSameRowFourTimes.begin(), kSameRowFourTimes.end());
-  const Output o = RunCommand("calculate", args);
+  const Outcome o = RunCommand("calculate", args);
   EXPECT_EQ(o.code, kExitOk);
   // |Z| = 51.4 x 1 / 1, cosine (-4 x 0.0625 + 1 + 1) / 2; error 4 x 1.4^2 + 4 x 100000 x 0.125^2.
   // Req was not typed: the box shows 22000, the window works with 32500.
@@ -56,7 +37,7 @@ TEST(CalculateCommand, KnownCaseWithoutDetectorCorrection) {
 TEST(CalculateCommand, OptionsAreTypedIntoTheirBoxes) {
   Args args{"--rline", "50 ohms", "--req", "1e3", "--k1", "0", "--k2", "0", "--k3", "0"};
   args.insert(args.end(), kSameRowFourTimes.begin(), kSameRowFourTimes.end());
-  const Output o = RunCommand("calculate", args);
+  const Outcome o = RunCommand("calculate", args);
   EXPECT_NE(o.out.find("\"Reqtxt\":\"1e3\""), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("\"RefReq\":1000,"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("\"Z\":\"50.00\""), std::string::npos) << o.out;
@@ -65,7 +46,7 @@ TEST(CalculateCommand, OptionsAreTypedIntoTheirBoxes) {
 
 TEST(CalculateCommand, RowsAreTheTextsOfTheirBoxes) {
   // The design texts stand where nothing is typed; "abc" and "" read as 0.
-  const Output o = RunCommand("calculate", {"R1,abc,,", "10,0.8036,2.2753,0.3040", "1e20,1,1,1", ",,,"});
+  const Outcome o = RunCommand("calculate", {"R1,abc,,", "10,0.8036,2.2753,0.3040", "1e20,1,1,1", ",,,"});
   EXPECT_EQ(o.code, kExitOk);
   EXPECT_NE(o.out.find("\"rows\":[{\"Z\":\"51.40\",\"Cos\":\"1.0000\",\"Ang\":\"0.0\"},"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("\"K1txt\":\"1.00\""), std::string::npos) << o.out;
@@ -73,7 +54,7 @@ TEST(CalculateCommand, RowsAreTheTextsOfTheirBoxes) {
 }
 
 TEST(CalculateCommand, NumbersThatAreNoNumbersAreNull) {
-  const Output o =
+  const Outcome o =
       RunCommand("calculate", {"--req", "0", "50,0.3,0.5,0.5", "50,0.3,0.5,0.5", "50,0.3,0.5,0.5", "50,0.3,0.5,0.5"});
   EXPECT_EQ(o.code, kExitOk);
   EXPECT_NE(o.out.find("\"Errortxt\":\"NaN\""), std::string::npos) << o.out;
@@ -81,8 +62,8 @@ TEST(CalculateCommand, NumbersThatAreNoNumbersAreNull) {
 }
 
 TEST(CalibrateCommand, SearchesFromTheTypedReferences) {
-  const Output o = RunCommand("calibrate", {"10,0.8036,2.2753,0.3040", "27,0.2859,1.7377,0.8227",
-                                            "100,0.2994,0.8092,1.7514", "220,0.7267,0.3787,2.1959"});
+  const Outcome o = RunCommand("calibrate", {"10,0.8036,2.2753,0.3040", "27,0.2859,1.7377,0.8227",
+                                             "100,0.2994,0.8092,1.7514", "220,0.7267,0.3787,2.1959"});
   EXPECT_EQ(o.code, kExitOk);
   for (const char* key : {"\"Reqtxt\":\"11000\"", "\"K1txt\":\"0.959\"", "\"K2txt\":\"0.9\"", "\"K3txt\":\"0.932\"",
                           "\"Errortxt\":\".16582\"", "\"Text6\":\"Not Saved\"", "\"RefReq\":11000,", "\"K1\":0.959,",
@@ -113,36 +94,20 @@ TEST(CalibrationCommands, UsageErrors) {
   EXPECT_EQ(RunCommand("calibrate", good).code, kExitOk);
 }
 
-Output RunProcess(const std::string& arguments) {
-  // ctest runs the cases as parallel processes: one stderr file per case.
-  const std::string errPath =
-      ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".err";
-  const std::string cmd = std::string(TAVRELLE_CLI_PATH) + " " + arguments + " 2>" + errPath;
-  Output o;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (pipe == nullptr) return o;
-  std::array<char, 4096> buf{};
-  std::size_t n = 0;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) o.out.append(buf.data(), n);
-  const int status = pclose(pipe);
-  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (FILE* err = std::fopen(errPath.c_str(), "r")) {
-    while ((n = std::fread(buf.data(), 1, buf.size(), err)) > 0) o.err.append(buf.data(), n);
-    std::fclose(err);
-  }
-  std::remove(errPath.c_str());
-  return o;
+Outcome RunProcess(const std::string& arguments) {
+  const tav::testing::TempDir dir;
+  return testing::RunProgram(dir.path(), arguments);
 }
 
 TEST(CalibrationCommandsProcess, UsageErrorExitsWithTwoAndWritesNothingToStdout) {
-  const Output o = RunProcess("calculate 1,2,3 1,2,3,4 1,2,3,4 1,2,3,4");
+  const Outcome o = RunProcess("calculate 1,2,3 1,2,3,4 1,2,3,4 1,2,3,4");
   EXPECT_EQ(o.code, kExitUsage);
   EXPECT_EQ(o.out, "");
   EXPECT_NE(o.err.find("tavrelle-cli calculate: "), std::string::npos) << o.err;
 }
 
 TEST(CalibrationCommandsProcess, StdoutHoldsOnlyTheJsonLine) {
-  const Output o = RunProcess("calculate --k1 0 --k2 0 --k3 0 50,0.25,1,1 50,0.25,1,1 50,0.25,1,1 50,0.25,1,1");
+  const Outcome o = RunProcess("calculate --k1 0 --k2 0 --k3 0 50,0.25,1,1 50,0.25,1,1 50,0.25,1,1 50,0.25,1,1");
   EXPECT_EQ(o.code, kExitOk);
   Args args{"--k1", "0", "--k2", "0", "--k3", "0"};
   args.insert(args.end(), kSameRowFourTimes.begin(), kSameRowFourTimes.end());

@@ -1,16 +1,12 @@
 // tavrelle-cli row, in-process through the command table and as the built program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/cli/commands.hpp"
 #include "tests/cli/cli_run.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace tav::cli {
 namespace {
@@ -98,28 +94,10 @@ TEST(RowCommand, UsageErrors) {
 // The built program, with its streams caught in files.
 class RowProgramTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir;
+  tav::testing::TempDir temp;
+  const std::filesystem::path dir = temp.path();
 
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("tav-row-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-           std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  static std::string Slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  Outcome run(const std::string& args) {
-    const std::string command = "cd '" + dir.string() + "' && '" TAVRELLE_CLI_PATH "' row " + args + " >'" +
-                                (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
-    const int status = std::system(command.c_str());
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return {code, Slurp(dir / "out"), Slurp(dir / "err")};
-  }
+  Outcome run(const std::string& args) { return testing::RunProgram(dir, "row " + args); }
 };
 
 TEST_F(RowProgramTest, PrintsOneJsonLineAndNothingElse) {

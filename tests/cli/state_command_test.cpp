@@ -1,29 +1,27 @@
 // tavrelle-cli state and rows: the analyzer window started on a named state file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "tests/analyzer/state_file_samples.hpp"
 #include "tests/cli/cli_run.hpp"
-#include "tests/store/temp_dir.hpp"
+#include "tests/support/state_files.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace tav::cli {
 namespace {
 
-using analyzer::testing::FirstLines;
-using analyzer::testing::kFirstRunClosedAtOnce;
-using analyzer::testing::kWorkedExample;
-using analyzer::testing::WithLine;
-using store::testing::CountEntries;
-using store::testing::ReadBytes;
-using store::testing::TempDir;
-using store::testing::WriteBytes;
+using tav::testing::CountEntries;
+using tav::testing::FirstLines;
+using tav::testing::kFirstRunClosedAtOnce;
+using tav::testing::kWorkedExample;
+using tav::testing::ReadBytes;
+using tav::testing::TempDir;
+using tav::testing::WithLine;
+using tav::testing::WriteBytes;
 using testing::Outcome;
 using testing::RunCommand;
 
@@ -288,15 +286,7 @@ TEST(RowsCommand, UsageErrors) {
 TEST(StateProgram, PrintsOneJsonLineAndWritesOnlyWhatItIsAskedTo) {
   TempDir dir;
   WriteBytes(dir / "RFinit", kWorkedExample);
-  const std::string cli = TAVRELLE_CLI_PATH;
-  auto run = [&](const std::string& args) {
-    const std::string command = "cd '" + dir.path().string() + "' && '" + cli + "' " + args + " >stdout 2>stderr";
-    const int status = std::system(command.c_str());
-    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(dir / "stdout"), ReadBytes(dir / "stderr")};
-    std::filesystem::remove(dir / "stdout");
-    std::filesystem::remove(dir / "stderr");
-    return r;
-  };
+  auto run = [&](const std::string& args) { return testing::RunProgram(dir.path(), args); };
 
   Outcome r = run("state RFinit");
   EXPECT_EQ(r.code, 0);

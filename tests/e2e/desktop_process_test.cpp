@@ -8,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -18,14 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tav::testing::ReadBytes;
 using tav::testing::TempDir;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // True once the process has its handler for SIGTERM in place, which main() sets up first.
 bool CatchesTerminate(pid_t pid) {
@@ -80,11 +73,11 @@ class DesktopProcess : public ::testing::Test {
 };
 
 TEST_F(DesktopProcess, WorkedExampleComesBackUnchanged) {
-  dir.write("RFinit", tav::testing::kWorkedExampleStateFile);
+  dir.write("RFinit", tav::testing::kWorkedExample);
   const int status = runAndEnd();
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadAll(dir.path() / "RFinit"), tav::testing::kWorkedExampleStateFile);
+  EXPECT_EQ(ReadBytes(dir.path() / "RFinit"), tav::testing::kWorkedExample);
 }
 
 TEST_F(DesktopProcess, FirstRunWritesTheDefaults) {
@@ -96,7 +89,7 @@ TEST_F(DesktopProcess, FirstRunWritesTheDefaults) {
   for (int k = 0; k < 6; ++k) expected += "0\r\n";
   expected += "2\r\n";
   for (int k = 0; k < 22; ++k) expected += "0,0,0,0,0,0\r\n";
-  EXPECT_EQ(ReadAll(dir.path() / "RFinit"), expected);
+  EXPECT_EQ(ReadBytes(dir.path() / "RFinit"), expected);
 }
 
 TEST(DesktopWithoutDisplay, SaysSoInOneLine) {
@@ -106,7 +99,7 @@ TEST(DesktopWithoutDisplay, SaysSoInOneLine) {
                               std::string(TAVRELLE_DESKTOP_PATH) + "' 2>'" + err.string() + "'";
   const int status = std::system(command.c_str());
   EXPECT_NE(status, 0);
-  const std::string text = ReadAll(err);
+  const std::string text = ReadBytes(err);
   EXPECT_NE(text.find("Xvfb"), std::string::npos) << text;
   EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
 }

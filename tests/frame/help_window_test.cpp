@@ -5,12 +5,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace tav::frame {
 namespace {
 
-using testing::TempDir;
+using tav::testing::ReadBytes;
+using tav::testing::TempDir;
 
 struct CountingObserver : toolkit::FormObserver {
   void controlChanged(toolkit::Control&) override {}
@@ -176,15 +177,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindHelp,
                                            FindCase{"neither", false, false, "bin/MyHelp.txt"}),
                          [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.what); });
 
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 TEST(ShippedHelpFile, IsPlainAsciiInShortLines) {
-  const std::string text = ReadAll(TAVRELLE_HELP_SOURCE);
+  const std::string text = ReadBytes(TAVRELLE_HELP_SOURCE);
   ASSERT_GT(text.size(), 1000u);
   std::istringstream lines(text);
   std::string line;
@@ -202,7 +196,7 @@ TEST(ShippedHelpFile, IsPlainAsciiInShortLines) {
 TEST(ShippedHelpFile, IsFoundBesideTheExecutablesOfTheBuildTree) {
   const std::filesystem::path found = FindHelpFile(TAVRELLE_BUILD_APP_DIR);
   ASSERT_TRUE(std::filesystem::is_regular_file(found)) << found;
-  EXPECT_EQ(ReadAll(found), ReadAll(TAVRELLE_HELP_SOURCE));
+  EXPECT_EQ(ReadBytes(found), ReadBytes(TAVRELLE_HELP_SOURCE));
 }
 
 }  // namespace

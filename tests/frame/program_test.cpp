@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "frame/about_box.hpp"
-#include "temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace tav::frame {
 namespace {
 
-using testing::TempDir;
+using tav::testing::TempDir;
 
 // Stand-ins for the analyzer and calibration windows: what the program relies on.
 struct FakeWindow {

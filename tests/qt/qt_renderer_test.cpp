@@ -28,6 +28,7 @@
 
 #include "frame/qt/message_box.hpp"
 #include "frame/qt/screenshot.hpp"
+#include "frame/toolkit/design.hpp"
 
 namespace tav::qt {
 namespace {
@@ -38,25 +39,12 @@ using toolkit::Border;
 using toolkit::Color;
 using toolkit::ControlDesign;
 using toolkit::ControlKind;
+using toolkit::makeControl;
 using toolkit::SystemColor;
 
 constexpr Color kYellow = Color::fromRgb(0xFFFFC0);
 constexpr Color kGrey = Color::fromRgb(0xE0E0E0);
 constexpr Color kWhite = Color::fromRgb(0xFFFFFF);
-
-ControlDesign control(std::string name, ControlKind kind, int left, int top, int width, int height, std::string text,
-                      std::string description = {}) {
-  ControlDesign d;
-  d.name = std::move(name);
-  d.kind = kind;
-  d.left = left;
-  d.top = top;
-  d.width = width;
-  d.height = height;
-  d.text = std::move(text);
-  d.description = std::move(description);
-  return d;
-}
 
 toolkit::FormDesign sampleDesign() {
   toolkit::FormDesign f;
@@ -69,46 +57,46 @@ toolkit::FormDesign sampleDesign() {
   f.font.italic = true;
   f.description = "a window to try the renderer on";
 
-  auto freq = control("Freq1", ControlKind::TextBox, 480, 720, 975, 345, "Freq1", "row 1 frequency, MHz");
+  auto freq = makeControl("Freq1", ControlKind::TextBox, 480, 720, 975, 345, "Freq1", "row 1 frequency, MHz");
   freq.back = kYellow;
   freq.align = Align::Center;
   freq.border = Border::Standard;
   f.controls.push_back(freq);
 
-  auto upper = control("Uppertxt", ControlKind::TextBox, 1440, 720, 855, 345, "0", "a box that capitalises");
+  auto upper = makeControl("Uppertxt", ControlKind::TextBox, 1440, 720, 855, 345, "0", "a box that capitalises");
   upper.border = Border::None;
   f.controls.push_back(upper);
 
-  auto notes = control("Notes", ControlKind::TextBox, 120, 2400, 2400, 480, "one\r\ntwo", "notes");
+  auto notes = makeControl("Notes", ControlKind::TextBox, 120, 2400, 2400, 480, "one\r\ntwo", "notes");
   notes.multiline = true;
   f.controls.push_back(notes);
 
-  auto header = control("Label3", ControlKind::Label, 480, 360, 975, 375, " MHz");
+  auto header = makeControl("Label3", ControlKind::Label, 480, 360, 975, 375, " MHz");
   header.back = kGrey;
   header.align = Align::Center;
   header.border = Border::Single;
   f.controls.push_back(header);
 
-  auto cell = control("Z1", ControlKind::Label, 2400, 720, 975, 345, "- - - ", "row 1 impedance magnitude, ohms");
+  auto cell = makeControl("Z1", ControlKind::Label, 2400, 720, 975, 345, "- - - ", "row 1 impedance magnitude, ohms");
   cell.back = kWhite;
   cell.align = Align::Right;
   cell.border = Border::Single;
   f.controls.push_back(cell);
 
-  auto plain = control("Label40", ControlKind::Label, 120, 1920, 615, 255, "Vsg");
+  auto plain = makeControl("Label40", ControlKind::Label, 120, 1920, 615, 255, "Vsg");
   plain.back = Color::system(SystemColor::ThreeDLight);
   plain.font.points = 9.75;
   f.controls.push_back(plain);
 
-  f.controls.push_back(control("Command1", ControlKind::CommandButton, 3480, 720, 735, 345, "Ls", "row 1 mode"));
-  f.controls.push_back(control("btnRun", ControlKind::CommandButton, 3480, 1200, 855, 375, "Run", "long run"));
-  f.controls.push_back(control("btnClose", ControlKind::CommandButton, 3600, 2520, 855, 375, "Close"));
-  f.controls.push_back(control("opt1", ControlKind::OptionButton, 120, 1200, 1095, 375, "1"));
-  f.controls.push_back(control("opt2", ControlKind::OptionButton, 120, 1560, 1095, 375, " 2"));
-  f.controls.push_back(control("ProgressBar1", ControlKind::ProgressBar, 1440, 1200, 1095, 255, "", "progress"));
-  f.controls.push_back(control("Line1", ControlKind::Line, 120, 2280, 4560, 0, ""));
+  f.controls.push_back(makeControl("Command1", ControlKind::CommandButton, 3480, 720, 735, 345, "Ls", "row 1 mode"));
+  f.controls.push_back(makeControl("btnRun", ControlKind::CommandButton, 3480, 1200, 855, 375, "Run", "long run"));
+  f.controls.push_back(makeControl("btnClose", ControlKind::CommandButton, 3600, 2520, 855, 375, "Close"));
+  f.controls.push_back(makeControl("opt1", ControlKind::OptionButton, 120, 1200, 1095, 375, "1"));
+  f.controls.push_back(makeControl("opt2", ControlKind::OptionButton, 120, 1560, 1095, 375, " 2"));
+  f.controls.push_back(makeControl("ProgressBar1", ControlKind::ProgressBar, 1440, 1200, 1095, 255, "", "progress"));
+  f.controls.push_back(makeControl("Line1", ControlKind::Line, 120, 2280, 4560, 0, ""));
 
-  auto hidden = control("Text1", ControlKind::TextBox, 2520, 0, 1095, 300, "TotalErr", "final error");
+  auto hidden = makeControl("Text1", ControlKind::TextBox, 2520, 0, 1095, 300, "TotalErr", "final error");
   hidden.visible = false;
   f.controls.push_back(hidden);
 

@@ -4,33 +4,20 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/temp_dir.hpp"
 
 namespace tav::results {
 namespace {
 
 namespace fs = std::filesystem;
+using tav::testing::ReadBytes;
 
 class AtomicFileTest : public ::testing::Test {
  protected:
-  fs::path dir;
-
-  void SetUp() override {
-    dir =
-        fs::temp_directory_path() / ("tav-atomic-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                     "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  static std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  tav::testing::TempDir temp;
+  const fs::path dir = temp.path();
 };
 
 TEST_F(AtomicFileTest, ReplacesTheWholeFileAndLeavesNoTemporary) {
@@ -38,7 +25,7 @@ TEST_F(AtomicFileTest, ReplacesTheWholeFileAndLeavesNoTemporary) {
   std::ofstream(target) << "an older and much longer content than the new one\n";
   const WriteOutcome w = WriteFileAtomically(target, std::string("a,b\r\n\0x", 7));
   ASSERT_TRUE(w.ok) << w.error;
-  EXPECT_EQ(Slurp(target), std::string("a,b\r\n\0x", 7));
+  EXPECT_EQ(ReadBytes(target), std::string("a,b\r\n\0x", 7));
   EXPECT_FALSE(fs::exists(TemporaryPathFor(target)));
 }
 
@@ -50,7 +37,7 @@ TEST_F(AtomicFileTest, FailedWriteSaysWhyAndLeavesTheExistingFileWhole) {
   const WriteOutcome w = WriteFileAtomically(target, "new\n");
   EXPECT_FALSE(w.ok);
   EXPECT_NE(w.error.find("rows.s1p.tmp"), std::string::npos) << w.error;
-  EXPECT_EQ(Slurp(target), "old\n");
+  EXPECT_EQ(ReadBytes(target), "old\n");
   EXPECT_TRUE(fs::is_directory(TemporaryPathFor(target)));  // not ours to remove
 }
 

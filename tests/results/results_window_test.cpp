@@ -3,7 +3,6 @@
 #include "results/qt/results_window.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,6 +23,7 @@
 #include "results/table_text.hpp"
 #include "results/touchstone.hpp"
 #include "tests/results/solved_rows.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace tav::results::qt {
 namespace {
@@ -133,9 +133,8 @@ TEST_F(ResultsWindowTest, OneInstanceThatForgetsEverythingWhenClosed) {
 }
 
 TEST_F(ResultsWindowTest, ExportsWriteTheFileChosenAndAFailedWriteSaysSo) {
-  const fs::path dir = fs::temp_directory_path() / ("tav-results-export-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const tav::testing::TempDir temp;
+  const fs::path dir = temp.path();
   book.record(1, solver.solve(1, "Cs", "3.6", "0.3", "0.5", "0.5"));
 
   chosenPath = QString::fromStdString((dir / "bridge").string());  // no suffix: one is added
@@ -156,7 +155,6 @@ TEST_F(ResultsWindowTest, ExportsWriteTheFileChosenAndAFailedWriteSaysSo) {
   std::string line;
   std::getline(kept, line);
   EXPECT_EQ(line, "kept");
-  fs::remove_all(dir);
 }
 
 TEST_F(ResultsWindowTest, TouchstoneWithoutPositiveRmOrAnyRowAsksForNoFile) {
@@ -231,8 +229,8 @@ TEST_F(ResultsMenuTest, CopyTablePutsTheRowsAsShownOnTheClipboard) {
 }
 
 TEST_F(ResultsMenuTest, ExportsRecordTheParameterBar) {
-  const fs::path dir = fs::temp_directory_path() / ("tav-results-menu-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const tav::testing::TempDir temp;
+  const fs::path dir = temp.path();
   window.btnCalcAll_Click();
   chosenPath = QString::fromStdString((dir / "all.s1p").string());
   click("menuExportTouchstone");
@@ -244,13 +242,12 @@ TEST_F(ResultsMenuTest, ExportsRecordTheParameterBar) {
   click("menuExportCsv");
   EXPECT_TRUE(fs::exists(dir / "all.csv"));
   EXPECT_TRUE(told.empty());
-  fs::remove_all(dir);
 }
 
 // The desktop program as it runs: the Results menu drawn by the renderer and clicked.
 TEST(DesktopResults, MenuBarHasResultsBetweenCalibrateAndHelpAndItOpensTheResultsWindow) {
-  const fs::path dir = fs::temp_directory_path() / ("tav-desktop-results-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const tav::testing::TempDir temp;
+  const fs::path dir = temp.path();
   desktop::DesktopApp app(dir);
   app.start();
   QWidget* base = app.renderer().window(app.program().baseForm());
@@ -278,7 +275,6 @@ TEST(DesktopResults, MenuBarHasResultsBetweenCalibrateAndHelpAndItOpensTheResult
   EXPECT_TRUE(results->isVisible());
   for (int row = 1; row <= 8; ++row) EXPECT_TRUE(results->smithChart().markerCentre(row).has_value()) << row;
   app.closeAll();
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -9,15 +9,15 @@
 
 #include <string>
 
-#include "temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace tav::store {
 namespace {
 
-using testing::CountEntries;
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using tav::testing::CountEntries;
+using tav::testing::ReadBytes;
+using tav::testing::TempDir;
+using tav::testing::WriteBytes;
 
 class AtomicWrite : public ::testing::Test {
  protected:

@@ -9,89 +9,15 @@
 #include <string>
 
 #include "engine/number_text.hpp"
-#include "temp_dir.hpp"
+#include "tests/support/state_files.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace tav::store {
 namespace {
 
-using testing::TempDir;
-using testing::WriteBytes;
-
-std::string CrLf(std::string_view lfText) {
-  std::string out;
-  for (char c : lfText) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
-
-// A run in which slots 1 and 2 were saved and slot 2 was selected.
-const std::string kWorkedExample = CrLf(R"(51.4
-33000
-2
-3.6
-4.2
-5.6
-6.34
-7.12
-8.55
-14.89
-21.5
-1.25
-2.1
-3.05
-1.3
-2.05
-3.1
-1.4
-2
-3.15
-1.45
-1.95
-3.2
-1.5
-1.9
-3.25
-1.55
-1.85
-3.3
-1.6
-1.8
-3.35
-1.65
-1.75
-3.4
-1.01
-1.08
-1.04
-0
-0
-0
-2
-3,3,0,0,0,0
-2,7.1,0,0,0,0
-32500,33000,0,0,0,0
-1.02,1.01,0,0,0,0
-1.1,1.08,0,0,0,0
-1.05,1.04,0,0,0,0
-10,10,0,0,0,0
-51,51,0,0,0,0
-100,100,0,0,0,0
-200,200,0,0,0,0
-2.45,2.4,0,0,0,0
-2.6,2.55,0,0,0,0
-2.7,2.65,0,0,0,0
-2.8,2.75,0,0,0,0
-2.2,2.15,0,0,0,0
-1.6,1.55,0,0,0,0
-1.2,1.15,0,0,0,0
-1,1.05,0,0,0,0
-1.1,1.05,0,0,0,0
-1.9,1.85,0,0,0,0
-2.3,2.25,0,0,0,0
-2.6,2.55,0,0,0,0
-)");
+using tav::testing::kWorkedExample;
+using tav::testing::TempDir;
+using tav::testing::WriteBytes;
 
 // The values of the load step's defaults, as the window hands them to the reader.
 StateFileValues Defaults() {

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include "store/state_file.hpp"
-#include "temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace tav::store {
 namespace {
 
-using testing::TempDir;
+using tav::testing::TempDir;
 
 TEST(UserStateDirectory, PrefersAnAbsoluteXdgDataHome) {
   EXPECT_EQ(UserStateDirectory({"/data/me", "/home/me"}), std::filesystem::path("/data/me/tavrelle"));
