@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/ordinary_user.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace tav::frame {
@@ -81,10 +82,13 @@ TEST_F(HelpWindowTest, DirectoryUnderTheHelpFileNameIsNotReadable) {
 
 TEST_F(HelpWindowTest, UnreadableFileShowsTheMessage) {
   dir.write("MyHelp.txt", "secret");
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec |
+                                               std::filesystem::perms::others_read);
   std::filesystem::permissions(dir.path() / "MyHelp.txt", std::filesystem::perms::none);
-  if (std::ifstream(dir.path() / "MyHelp.txt").is_open()) GTEST_SKIP() << "permissions are not enforced here";
-  help.form().show();
-  EXPECT_EQ(shownText(), kNoHelpText);
+  EXPECT_TRUE(tav::testing::AsOrdinaryUser([&] {
+    help.form().show();
+    return shownText() == kNoHelpText;
+  }));
 }
 
 TEST_F(HelpWindowTest, EmptyFileGivesEmptyBox) {

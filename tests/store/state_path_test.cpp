@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "store/state_file.hpp"
+#include "tests/support/ordinary_user.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace tav::store {
@@ -48,12 +49,14 @@ TEST_F(StatePathChoice, UnusableProgramDirectoryFallsBackToTheUserDirectory) {
 }
 
 TEST_F(StatePathChoice, ReadOnlyInstallDirectoryFallsBackForAnOrdinaryUser) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   const std::filesystem::path program = dir / "bin";
   std::filesystem::create_directory(program);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(program.c_str(), 0555), 0);
-  EXPECT_FALSE(IsWritableDirectory(program));
-  EXPECT_EQ(ChooseStateFilePath(program, user), dir / "xdg" / "tavrelle" / "RFinit");
+  const std::filesystem::path expected = dir / "xdg" / "tavrelle" / "RFinit";
+  EXPECT_TRUE(testing::AsOrdinaryUser([&] {
+    return !IsWritableDirectory(program) && ChooseStateFilePath(program, user) == expected;
+  }));
 }
 
 TEST_F(StatePathChoice, FallbackFileIsCreatedOnDemandAndReadBackFromThere) {
