@@ -112,6 +112,7 @@ toolkit::FormDesign Help::Design() {
   text.font = toolkit::Font{"Monospace", 10.0, false, false, false};
   text.border = toolkit::Border::Standard;
   text.multiline = true;
+  text.fillsWindow = true;
   d.controls.push_back(std::move(text));
   return d;
 }

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
@@ -23,6 +24,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "frame/qt/message_box.hpp"
 #include "frame/qt/qt_style.hpp"
@@ -48,6 +50,24 @@ class FormWindow final : public QMainWindow {
     }
     event->accept();
   }
+};
+
+// Keeps the controls that fill their window as large as its client area.
+class FillClient final : public QObject {
+ public:
+  FillClient(QWidget* client, std::vector<QWidget*> fillers) : QObject(client), fillers_(std::move(fillers)) {
+    client->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      const QRect area = static_cast<QWidget*>(watched)->rect();
+      for (QWidget* w : fillers_) w->setGeometry(area);
+    }
+    return false;
+  }
+
+ private:
+  std::vector<QWidget*> fillers_;
 };
 
 class LineWidget final : public QWidget {
@@ -405,6 +425,11 @@ void QtRenderer::build(View& view) {
   }
 
   if (!form.menus().empty()) buildMenus(view, win->menuBar());
+  std::vector<QWidget*> fillers;
+  for (Entry& e : view.entries) {
+    if (e.control->design().fillsWindow && e.widget != nullptr) fillers.push_back(e.widget);
+  }
+  if (design.resizable && !fillers.empty()) new FillClient(client, std::move(fillers));
 
   const QSize clientSize(twipsToPixels(design.clientWidth), twipsToPixels(design.clientHeight));
   win->ensurePolished();

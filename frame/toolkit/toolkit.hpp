@@ -62,6 +62,7 @@ struct ControlDesign {
   bool visible = true;
   bool multiline = false;   // text boxes: several lines with scroll bars
   bool keepsSelection = false;  // text boxes: selection stays shown when unfocused
+  bool fillsWindow = false;     // follows the size of a resizable window's client area
   std::string description;  // what a screen reader says after the name: "row 3 Vrm reading, volts"
 };
 

@@ -677,3 +677,35 @@ TEST(MessageBox, FreeFunctionHasTitleTextAndOk) {
 
 }  // namespace
 }  // namespace tav::qt
+
+namespace tav::qt {
+namespace {
+
+TEST(RendererFill, AControlThatFillsItsWindowFollowsTheResize) {
+  toolkit::FormDesign d;
+  d.name = "Reader";
+  d.caption = "Reader";
+  d.clientWidth = 3000;
+  d.clientHeight = 1500;
+  auto text = toolkit::makeControl("Text1", toolkit::ControlKind::TextBox, 0, 0, 3000, 1500, "a\nb", "text");
+  text.multiline = true;
+  text.fillsWindow = true;
+  d.controls.push_back(text);
+  d.controls.push_back(toolkit::makeControl("Label1", toolkit::ControlKind::Label, 0, 0, 600, 300, "fixed"));
+  toolkit::Form form{d};
+  QtRenderer renderer;
+  renderer.attach(form);
+  form.show();
+  QWidget* win = renderer.window(form);
+  ASSERT_NE(win, nullptr);
+  win->resize(500, 400);
+  QCoreApplication::processEvents();
+  QWidget* box = renderer.widget(form.get<toolkit::TextBox>("Text1"));
+  EXPECT_EQ(box->geometry(), box->parentWidget()->rect());
+  EXPECT_GT(box->width(), 3000 / 15);
+  EXPECT_EQ(renderer.widget(form.get<toolkit::Label>("Label1"))->size(), QSize(40, 20));
+  form.close();
+}
+
+}  // namespace
+}  // namespace tav::qt
