@@ -96,15 +96,6 @@ void AnalyzerWindow::Form_Create() {
   calcAll_->onClick = [this] { btnCalcAll_Click(); };
   form_.get<toolkit::CommandButton>("Calibrate").onClick = [this] { SearchAnalyzerConstants(); };
 
-  menuCalibrate().onClick = [this] {
-    if (onMenuCalibrate) onMenuCalibrate();
-  };
-  menuHelp().onClick = [this] {
-    if (onMenuHelp) onMenuHelp();
-  };
-  menuAbout().onClick = [this] {
-    if (onMenuAbout) onMenuAbout();
-  };
   form_.menu("menuSmithChart").onClick = [this] {
     if (onMenuSmithChart) onMenuSmithChart();
   };

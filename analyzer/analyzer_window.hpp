@@ -40,16 +40,9 @@ class AnalyzerWindow {
   // user nothing; a tool may.
   bool stateFileWritten() const { return stateFileWritten_; }
 
-  // The menu bar's commands, run by clicks of menuCalibrate, menuHelp and menuAbout.
-  // They survive the closing of the window; the items themselves exist while it is open.
-  std::function<void()> onMenuCalibrate;
-  std::function<void()> onMenuHelp;
-  std::function<void()> onMenuAbout;
-  toolkit::MenuItem& menuCalibrate() const { return form_.menu("menuCalibrate"); }
-  toolkit::MenuItem& menuHelp() const { return form_.menu("menuHelp"); }
-  toolkit::MenuItem& menuAbout() const { return form_.menu("menuAbout"); }
-
-  // The Results menu's commands, bound like the ones above.
+  // The Results menu's commands. They survive the closing of the window; the items
+  // themselves exist while it is open. (Calibrate and Help belong to the program,
+  // which binds them.)
   std::function<void()> onMenuSmithChart;
   std::function<void()> onMenuExportTouchstone;
   std::function<void()> onMenuExportCsv;

@@ -218,28 +218,6 @@ TEST_F(ParameterBarTest, DisplayOnlyBoxesChangeNothing) {
   EXPECT_EQ(box("CalValtxt").text(), "1");
 }
 
-TEST_F(ParameterBarTest, MenuItemsRunTheCommandsTheProgramBinds) {
-  int calibrate = 0;
-  int help = 0;
-  int about = 0;
-  window.menuCalibrate().click();  // nothing bound yet: nothing happens
-  window.onMenuCalibrate = [&] { ++calibrate; };
-  window.onMenuHelp = [&] { ++help; };
-  window.onMenuAbout = [&] { ++about; };
-  window.form().menu("menuCalibrate").click();
-  window.form().menu("menuAbout").click();
-  window.form().menu("menuAbout").click();
-  EXPECT_EQ(calibrate, 1);
-  EXPECT_EQ(help, 0);
-  EXPECT_EQ(about, 2);
-
-  // Bound to the window, not to one set of menu items: they work after reopening.
-  window.form().close();
-  window.form().show();
-  window.menuHelp().click();
-  EXPECT_EQ(help, 1);
-}
-
 TEST_F(ParameterBarTest, ResultsMenuItemsRunTheirCommands) {
   std::vector<std::string> ran;
   window.onMenuSmithChart = [&] { ran.push_back("smith"); };
