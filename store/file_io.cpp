@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cerrno>
 #include <string>
 
@@ -95,23 +96,34 @@ std::optional<std::string> ReadFilePrefix(const std::filesystem::path& path, std
   return out;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content) {
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content, std::string* reason) {
+  auto fail = [reason](const std::string& what, int err) {
+    if (reason != nullptr) *reason = what + (err != 0 ? std::string(": ") + std::strerror(err) : std::string());
+    return false;
+  };
   const std::string name = path.filename().string();
-  if (name.empty() || name == "." || name == "..") return false;
+  if (name.empty() || name == "." || name == "..") return fail("no file name in " + path.string(), 0);
   const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 
   std::filesystem::path tmp;
   FileDescriptor fd(createTemporary(dir, name, tmp));
-  if (!fd.valid()) return false;
+  if (!fd.valid()) return fail("cannot create a file in " + dir.string(), errno);
 
   struct stat old {};
   if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd.get(), old.st_mode & 07777);
 
   const bool written = writeAll(fd.get(), content) && ::fsync(fd.get()) == 0;
+  int err = written ? 0 : errno;
   const bool closed = fd.close();
-  if (!written || !closed || ::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (written && !closed) err = errno;
+  if (!written || !closed) {
     ::unlink(tmp.c_str());
-    return false;
+    return fail("cannot write " + path.string(), err);
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    err = errno;
+    ::unlink(tmp.c_str());
+    return fail("cannot replace " + path.string(), err);
   }
   syncDirectory(dir);
   return true;

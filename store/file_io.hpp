@@ -16,7 +16,8 @@ std::optional<std::string> ReadFilePrefix(const std::filesystem::path& path, std
 
 // Replaces the file at `path` with `content`, or leaves it as it was: the content goes
 // to a new file beside it, which is flushed to disk and then renamed over the old one.
-// On failure the new file is removed. A replaced file keeps its permission bits.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content);
+// On failure the new file is removed, and `reason`, when given, says what failed, for
+// a message to the user. A replaced file keeps its permission bits.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content, std::string* reason = nullptr);
 
 }  // namespace tav::store

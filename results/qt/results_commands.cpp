@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "results/atomic_file.hpp"
+#include "store/file_io.hpp"
 #include "results/csv_export.hpp"
 #include "results/qt/results_window.hpp"
 #include "results/table_text.hpp"
@@ -73,9 +73,9 @@ bool ResultsCommands::save(QWidget* parent, const QString& caption, const QStrin
   QString path = hooks_.chooseSavePath(parent, caption, filter);
   if (path.isEmpty()) return false;
   if (QFileInfo(path).suffix().isEmpty()) path += "." + suffix;
-  const WriteOutcome w = WriteFileAtomically(path.toStdString(), contents);
-  if (!w.ok) {
-    hooks_.tell(parent, caption, "The file was not written.\n" + QString::fromStdString(w.error));
+  std::string reason;
+  if (!store::WriteFileAtomically(path.toStdString(), contents, &reason)) {
+    hooks_.tell(parent, caption, "The file was not written.\n" + QString::fromStdString(reason));
     return false;
   }
   return true;

@@ -16,13 +16,13 @@
 #include <sstream>
 
 #include "app/desktop/desktop_app.hpp"
-#include "results/atomic_file.hpp"
 #include "results/qt/results_commands.hpp"
 #include "results/qt/results_menu.hpp"
 #include "results/qt/smith_chart_widget.hpp"
 #include "results/table_text.hpp"
 #include "results/touchstone.hpp"
 #include "tests/results/solved_rows.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace tav::results::qt {
@@ -146,9 +146,11 @@ TEST_F(ResultsWindowTest, ExportsWriteTheFileChosenAndAFailedWriteSaysSo) {
 
   const fs::path csv = dir / "rows.csv";
   std::ofstream(csv) << "kept\n";
-  fs::create_directory(TemporaryPathFor(csv));
   chosenPath = QString::fromStdString(csv.string());
-  EXPECT_FALSE(commands->exportCsv(nullptr));
+  {
+    const tav::testing::FileSizeLimit limit(4);
+    EXPECT_FALSE(commands->exportCsv(nullptr));
+  }
   ASSERT_EQ(told.size(), 1u);
   EXPECT_TRUE(told[0].startsWith("The file was not written.")) << told[0].toStdString();
   std::ifstream kept(csv);

@@ -1,14 +1,13 @@
 #include "store/file_io.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace tav::store {
@@ -67,22 +66,14 @@ TEST_F(AtomicWrite, FailedRenameKeepsTheOldEntryAndRemovesTheTemporary) {
 
 TEST_F(AtomicWrite, DiskFullMidWriteKeepsTheOldFileWhole) {
   WriteBytes(path, oldContent);
-  // A file size limit fails the write part-way, as a full disk does, for root too.
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct sigaction ignore {
-  }, savedAction{};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &savedAction), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = 100;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-
-  const bool ok = WriteFileAtomically(path, std::string(5000, '7'));
-
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::sigaction(SIGXFSZ, &savedAction, nullptr);
+  std::string reason;
+  bool ok = true;
+  {
+    const testing::FileSizeLimit limit(100);
+    ok = WriteFileAtomically(path, std::string(5000, '7'), &reason);
+  }
   EXPECT_FALSE(ok);
+  EXPECT_NE(reason.find("cannot write"), std::string::npos) << reason;
   EXPECT_EQ(ReadBytes(path), oldContent);
   EXPECT_EQ(CountEntries(dir.path()), 1u);
 }
