@@ -178,19 +178,25 @@ std::string NumberToText(double value) {
   // exact rounding: for a normal double the exact value lies within 11.1 units of the
   // 17th significant digit of that form, so the form rounds to the same 15 digits
   // unless its 16th and 17th digits lie within 12 units of a half.
-  std::array<char, 40> sci{};
   const double magnitude = std::fabs(value);
-  auto res = std::to_chars(sci.data(), sci.data() + sci.size(), magnitude, std::chars_format::scientific);
   std::array<char, 20> mant{};
   std::size_t mantLen = 0;
-  const char* p = sci.data();
-  for (; p < res.ptr && *p != 'e'; ++p) {
-    if (*p != '.') mant[mantLen++] = *p;
-  }
   int exp10 = 0;
-  const char* expBegin = p + 1;
-  if (*expBegin == '+') ++expBegin;
-  std::from_chars(expBegin, res.ptr, exp10);
+  // Splits a scientific form "d.ddde+XX" into its digits and decimal exponent.
+  auto convert = [&](auto... precision) {
+    std::array<char, 40> sci{};
+    const auto res =
+        std::to_chars(sci.data(), sci.data() + sci.size(), magnitude, std::chars_format::scientific, precision...);
+    mantLen = 0;
+    const char* p = sci.data();
+    for (; p < res.ptr && *p != 'e'; ++p) {
+      if (*p != '.') mant[mantLen++] = *p;
+    }
+    const char* expBegin = p + 1;
+    if (*expBegin == '+') ++expBegin;
+    std::from_chars(expBegin, res.ptr, exp10);
+  };
+  convert();
 
   const bool normal = magnitude >= std::numeric_limits<double>::min();
   if (mantLen > 15 || !normal) {
@@ -208,14 +214,7 @@ std::string NumberToText(double value) {
         }
       }
     } else {
-      res = std::to_chars(sci.data(), sci.data() + sci.size(), magnitude, std::chars_format::scientific, 14);
-      mantLen = 0;
-      for (p = sci.data(); p < res.ptr && *p != 'e'; ++p) {
-        if (*p != '.') mant[mantLen++] = *p;
-      }
-      expBegin = p + 1;
-      if (*expBegin == '+') ++expBegin;
-      std::from_chars(expBegin, res.ptr, exp10);
+      convert(14);
     }
   }
   while (mantLen > 1 && mant[mantLen - 1] == '0') --mantLen;
@@ -255,7 +254,7 @@ std::string NumberToText(double value) {
   put(exp10 < 0 ? '-' : '+');
   const int absExp = exp10 < 0 ? -exp10 : exp10;
   if (absExp < 10) put('0');
-  res = std::to_chars(out.data() + n, out.data() + out.size(), absExp);
+  const auto res = std::to_chars(out.data() + n, out.data() + out.size(), absExp);
   return std::string(out.data(), static_cast<std::size_t>(res.ptr - out.data()));
 }
 
