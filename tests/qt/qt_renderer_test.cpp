@@ -205,7 +205,7 @@ TEST_F(RendererTest, EveryControlIsAWidgetNamedAfterItAtItsPixelPlace) {
       {"opt1", "QRadioButton", {8, 80, 73, 25}},
       {"opt2", "QRadioButton", {8, 104, 73, 25}},
       {"ProgressBar1", "QProgressBar", {96, 80, 73, 17}},
-      {"Line1", "QWidget", {8, 152, 305, 1}},
+      {"Line1", "QWidget", {7, 151, 307, 3}},  // a pixel around the line, see LineWidget
       {"Text1", "QLineEdit", {168, 0, 73, 20}},
   };
   for (const Case& c : cases) {
@@ -370,7 +370,8 @@ TEST_F(RendererTest, MenuCommandsRunTheirItemsClick) {
   ASSERT_NE(bar, nullptr);
   QStringList captions;
   for (QAction* a : bar->actions()) captions << a->text();
-  EXPECT_EQ(captions, QStringList({"Calibrate", "Help"}));
+  // As written, with an access key each.
+  EXPECT_EQ(captions, QStringList({"&Calibrate", "&Help"}));
 
   find<QAction>("menuCalibrate")->trigger();
   find<QAction>("menuAbout")->trigger();
@@ -378,7 +379,7 @@ TEST_F(RendererTest, MenuCommandsRunTheirItemsClick) {
   ASSERT_NE(help, nullptr);
   ASSERT_EQ(help->actions().size(), 2);
   EXPECT_EQ(help->actions()[0]->objectName(), "menuHelp");
-  EXPECT_EQ(help->actions()[1]->text(), "About");
+  EXPECT_EQ(help->actions()[1]->text(), "&About");
   help->actions()[0]->trigger();
   // A title's Click runs when its submenu opens.
   help->popup(QPoint(0, 0));
