@@ -118,8 +118,8 @@ class Analyzer {
       results::RecordEvaluations(window_, book_);
     }
     auto& f = window_.form();
-    for (const auto& [box, text] : {std::pair{"Rline", "51.4"}, std::pair{"ReqTxt", "95000"},
-                                    std::pair{"Kv1txt", "1"}, std::pair{"Kv2txt", "1"}, std::pair{"Kv3txt", "1"}}) {
+    for (const auto& [box, text] : {std::pair{"Rline", "51.4"}, std::pair{"ReqTxt", "95000"}, std::pair{"Kv1txt", "1"},
+                                    std::pair{"Kv2txt", "1"}, std::pair{"Kv3txt", "1"}}) {
       Type(f, box, text);
     }
     typeReadings(0);
@@ -177,7 +177,8 @@ class Analyzer {
 // deferred push after each rendered step is timed on its own. `between` runs untimed
 // after both.
 template <class T, class Step, class Between = void (*)()>
-void RenderedOverModel(benchmark::State& state, T& rendered, T& model, Step step, Between between = [] {}) {
+void RenderedOverModel(
+    benchmark::State& state, T& rendered, T& model, Step step, Between between = [] {}) {
   Clock::duration renderedTime{}, modelTime{}, pushTime{};
   bool renderedFirst = true;
   auto timed = [](Clock::duration& total, auto&& call) {
@@ -227,13 +228,14 @@ void BM_RenderedCalcAll(benchmark::State& state) {
   Analyzer rendered(true);
   Analyzer model(false);
   int set = 0;
-  RenderedOverModel(state, rendered, model, [&set](Analyzer& a) { a.calcAll(); }, [&] {
-    set = 1 - set;
-    rendered.typeReadings(set);
-    model.typeReadings(set);
-  });
+  RenderedOverModel(
+      state, rendered, model, [&set](Analyzer& a) { a.calcAll(); },
+      [&] {
+        set = 1 - set;
+        rendered.typeReadings(set);
+        model.typeReadings(set);
+      });
 }
 BENCHMARK(BM_RenderedCalcAll)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-

@@ -1,7 +1,6 @@
 #include "qt/control_widgets.hpp"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -28,12 +27,6 @@ void BoxEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QLineEdit::keyPressEvent(event);
-}
-
-void BoxEdit::focusInEvent(QFocusEvent* event) {
-  QLineEdit::focusInEvent(event);
-  // So that typing replaces what the box held, also a part the user had selected before.
-  if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) selectAll();
 }
 
 void BoxText::keyPressEvent(QKeyEvent* event) {
@@ -118,6 +111,10 @@ void CellLabel::refit() {
   update();
 }
 
+QString CellLabel::shownText() const {
+  return elided_ ? QFontMetrics(shownFont(), this).elidedText(text(), Qt::ElideRight, textRect().width()) : text();
+}
+
 void CellLabel::paintEvent(QPaintEvent* event) {
   if (fits()) {
     QLabel::paintEvent(event);
@@ -125,16 +122,9 @@ void CellLabel::paintEvent(QPaintEvent* event) {
   }
   QPainter painter(this);
   drawFrame(&painter);
-  const QRect r = textRect();
-  const QFont f = shownFont();
-  painter.setFont(f);
-  QString t = text();
-  int flags = textFlags();
-  if (elided_) {
-    t = QFontMetrics(f, this).elidedText(t, Qt::ElideRight, r.width());
-    flags &= ~Qt::TextWordWrap;
-  }
-  style()->drawItemText(&painter, r, flags, palette(), isEnabled(), t, foregroundRole());
+  painter.setFont(shownFont());
+  const int flags = elided_ ? textFlags() & ~Qt::TextWordWrap : textFlags();
+  style()->drawItemText(&painter, textRect(), flags, palette(), isEnabled(), shownText(), foregroundRole());
 }
 
 void CellLabel::resizeEvent(QResizeEvent* event) {

@@ -21,14 +21,13 @@ namespace tav::qt {
 // Alt with a key that types: a menu's access key, never text for a box.
 bool isAltKey(const QKeyEvent& event);
 
-// A single-line text box: focus entering it by Tab selects its text.
+// A single-line text box. (Focus entering it by Tab selects its text, as QLineEdit does.)
 class BoxEdit final : public QLineEdit {
  public:
   using QLineEdit::QLineEdit;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
 };
 
 class BoxText final : public QPlainTextEdit {
@@ -61,8 +60,11 @@ class CellLabel final : public QLabel {
   QSize oneLineSize() const;
   bool fits() const { return !fitFont_ && !elided_; }
   bool elided() const { return elided_; }
-  // The font the text is drawn in.
+  // The font the text is drawn in, and the text as drawn.
   QFont shownFont() const { return fitFont_.value_or(font()); }
+  QString shownText() const;
+  // Where the text is drawn: inside the frame, less the indent on its aligned sides.
+  QRect textRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -70,7 +72,6 @@ class CellLabel final : public QLabel {
   void changeEvent(QEvent* event) override;
 
  private:
-  QRect textRect() const;
   int textFlags() const;
   bool fitsWith(const QFont& font) const;
 

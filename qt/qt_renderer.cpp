@@ -485,6 +485,7 @@ QWidget* QtRenderer::makeWidget(View& view, Entry& e, QWidget* parent) {
       if (d.multiline) {
         auto* plain = new BoxText(parent);
         plain->setLineWrapMode(QPlainTextEdit::NoWrap);
+        plain->setTabChangesFocus(true);
         plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         plain->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         if (d.border == toolkit::Border::None) plain->setFrameShape(QFrame::NoFrame);
@@ -581,14 +582,10 @@ QWidget* QtRenderer::makeWidget(View& view, Entry& e, QWidget* parent) {
 // Labels and option buttons whose text needs more room than the design gives take what
 // is free around them; a label that still lacks room draws its text smaller or cut.
 void QtRenderer::fitTexts(View& view) {
-  QWidget* client = nullptr;
+  const toolkit::FormDesign& design = view.form->design();
+  const QRect bounds(0, 0, twipsToPixels(design.clientWidth), twipsToPixels(design.clientHeight));
   std::vector<QRect> rects;
-  for (const Entry& e : view.entries) {
-    rects.push_back(e.widget->geometry());
-    client = e.widget->parentWidget();
-  }
-  if (client == nullptr) return;
-  const QRect bounds(QPoint(0, 0), client->size());
+  for (const Entry& e : view.entries) rects.push_back(e.widget->geometry());
   for (std::size_t i = 0; i < view.entries.size(); ++i) {
     Entry& e = view.entries[i];
     QSize needed;
