@@ -157,15 +157,13 @@ QRect grownRect(const QRect& rect, const QSize& needed, Qt::Alignment align, con
   };
 
   QRect out = rect;
-  const auto [left, right] =
-      spread(needed.width() - rect.width(), room(rect.left(), bounds.left(), false, true),
-             room(rect.right(), bounds.right(), true, true), (align & Qt::AlignRight) != 0,
-             (align & Qt::AlignLeft) != 0 || (align & Qt::AlignHorizontal_Mask) == 0);
+  const auto [left, right] = spread(needed.width() - rect.width(), room(rect.left(), bounds.left(), false, true),
+                                    room(rect.right(), bounds.right(), true, true), (align & Qt::AlignRight) != 0,
+                                    (align & Qt::AlignLeft) != 0 || (align & Qt::AlignHorizontal_Mask) == 0);
   out.adjust(-left, 0, right, 0);
-  const auto [up, down] =
-      spread(needed.height() - rect.height(), room(rect.top(), bounds.top(), false, false),
-             room(rect.bottom(), bounds.bottom(), true, false), (align & Qt::AlignBottom) != 0,
-             (align & Qt::AlignTop) != 0);
+  const auto [up, down] = spread(needed.height() - rect.height(), room(rect.top(), bounds.top(), false, false),
+                                 room(rect.bottom(), bounds.bottom(), true, false), (align & Qt::AlignBottom) != 0,
+                                 (align & Qt::AlignTop) != 0);
   out.adjust(0, -up, 0, down);
   for (const QRect& o : obstacles) {
     if (o.intersects(out)) return rect;  // grown both ways into a corner

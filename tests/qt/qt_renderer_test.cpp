@@ -35,6 +35,10 @@ namespace tav::qt {
 namespace {
 
 using namespace std::chrono_literals;
+using sample::processEvents;
+using sample::RendererTest;
+using sample::sampleDesign;
+using sample::SampleWindow;
 using toolkit::Align;
 using toolkit::Border;
 using toolkit::Color;
@@ -42,10 +46,6 @@ using toolkit::ControlDesign;
 using toolkit::ControlKind;
 using toolkit::makeControl;
 using toolkit::SystemColor;
-using sample::processEvents;
-using sample::RendererTest;
-using sample::sampleDesign;
-using sample::SampleWindow;
 
 TEST_F(RendererTest, EveryControlIsAWidgetNamedAfterItAtItsPixelPlace) {
   ASSERT_NE(window(), nullptr);
