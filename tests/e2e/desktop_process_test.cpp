@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -39,11 +40,12 @@ bool CatchesTerminate(pid_t pid) {
   return false;
 }
 
-// What the program's environment says about where its state file goes.
+// What the program's environment says about where its state file goes: nothing for a
+// variable left as the test has it, empty for one unset.
 struct StateEnvironment {
-  std::string xdgDataHome;  // empty: unset
-  std::string home;
-  std::string stateDir;
+  std::optional<std::string> xdgDataHome;
+  std::optional<std::string> home;
+  std::optional<std::string> stateDir;
 };
 
 class DesktopProcess : public ::testing::Test {
@@ -51,7 +53,9 @@ class DesktopProcess : public ::testing::Test {
   TempDir dir;
   fs::path program;
   // Copied out of its build folder, the program counts as installed.
-  StateEnvironment environment{(dir / "xdg").string(), (dir / "home").string(), ""};
+  // HOME stays (a long one makes the font library leak under the leak checker); the
+  // state file goes by XDG_DATA_HOME.
+  StateEnvironment environment{(dir / "xdg").string(), std::nullopt, ""};
   fs::path userFile = dir / "xdg" / "tavrelle" / "RFinit";
   // As a full disk does: no file of the program may grow beyond this.
   rlim_t fileSizeLimit = RLIM_INFINITY;
@@ -75,11 +79,12 @@ class DesktopProcess : public ::testing::Test {
     const pid_t pid = fork();
     if (pid == 0) {
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      auto put = [](const char* name, const std::string& value) {
-        if (value.empty()) {
+      auto put = [](const char* name, const std::optional<std::string>& value) {
+        if (!value) return;
+        if (value->empty()) {
           unsetenv(name);
         } else {
-          setenv(name, value.c_str(), 1);
+          setenv(name, value->c_str(), 1);
         }
       };
       put("XDG_DATA_HOME", environment.xdgDataHome);
@@ -197,7 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const DesktopProcess& t) {
                        return "cannot write " + t.userFile.string() + ": " + std::strerror(EFBIG);
                      }},
-        NotSavedCase{"NoHomeAndNoXdgDataHome", [](DesktopProcess& t) { t.environment = {}; },
+        NotSavedCase{"NoHomeAndNoXdgDataHome",
+                     [](DesktopProcess& t) {
+                       t.environment = {"", "", ""};
+                     },
                      [](const DesktopProcess&) {
                        return std::string(
                            "cannot write RFinit: neither XDG_DATA_HOME nor HOME is set to an absolute path");
