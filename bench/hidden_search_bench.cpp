@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analyzer/analyzer_window.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 #include "bench/model_over_bare.hpp"
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/cli/command.hpp"
-#include "app/cli/commands.hpp"
+#include "cli/command.hpp"
+#include "cli/commands.hpp"
 #include "tavrelle/version.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "analyzer/analyzer_window.hpp"
-#include "calibration/calibration_window.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
+#include "windows/calibration/calibration_window.hpp"
 #include "tavrelle/version.hpp"
 
 namespace tav::desktop {

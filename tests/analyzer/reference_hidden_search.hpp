@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "analyzer/analyzer_state.hpp"
+#include "windows/analyzer/analyzer_state.hpp"
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
 #include "store/module1.hpp"

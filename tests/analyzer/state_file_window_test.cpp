@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "analyzer/analyzer_window.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 #include "engine/number_text.hpp"
 #include "store/module1.hpp"
 #include "tests/support/state_files.hpp"

@@ -1,4 +1,4 @@
-#include "frame/about_box.hpp"
+#include "windows/frame/about_box.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame/program.hpp"
+#include "windows/frame/program.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/about_box.hpp"
+#include "windows/frame/about_box.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace tav::frame {

@@ -1,6 +1,6 @@
 // The Results window and the Results menu's commands, with real widgets on the
 // offscreen platform.
-#include "results/qt/results_window.hpp"
+#include "qt/results_window.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include <sstream>
 
 #include "app/desktop/desktop_app.hpp"
-#include "results/qt/results_commands.hpp"
-#include "results/qt/results_menu.hpp"
-#include "results/qt/smith_chart_widget.hpp"
+#include "qt/results_commands.hpp"
+#include "qt/results_menu.hpp"
+#include "qt/smith_chart_widget.hpp"
 #include "results/table_text.hpp"
 #include "results/touchstone.hpp"
 #include "tests/results/solved_rows.hpp"
