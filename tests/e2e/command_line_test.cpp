@@ -1,6 +1,7 @@
 // The desktop program's --help and --version: answered before a display is needed.
 #include "app/desktop/command_line.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -8,9 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "tavrelle/version.hpp"
@@ -89,17 +91,37 @@ ProcessRun RunWithoutDisplay(const std::vector<std::string>& args, const char* s
   tav::testing::TempDir dir;
   const std::string outPath = stdoutPath != nullptr ? stdoutPath : (dir.path() / "stdout").string();
   const std::string errPath = (dir.path() / "stderr").string();
+  // Everything the child needs is made before fork(): it only redirects and execs.
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=") ||
+        entry.starts_with("QT_QPA_PLATFORM=")) {
+      continue;
+    }
+    env.emplace_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = TAVRELLE_DESKTOP_PATH;
+  std::vector<std::string> words = args;
+  std::vector<char*> argv{program.data()};
+  for (std::string& a : words) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  EXPECT_GE(out, 0) << outPath;
+  EXPECT_GE(err, 0) << errPath;
+  ProcessRun r;
   const pid_t pid = fork();
   if (pid == 0) {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
-    if (!freopen(outPath.c_str(), "w", stdout) || !freopen(errPath.c_str(), "w", stderr)) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(TAVRELLE_DESKTOP_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    if (dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  ProcessRun r;
+  close(out);
+  close(err);
   waitpid(pid, &r.status, 0);
   if (stdoutPath == nullptr) r.out = tav::testing::ReadBytes(outPath);
   r.err = tav::testing::ReadBytes(errPath);
