@@ -43,7 +43,8 @@ constexpr RowSet kFlat{{{"3.6", "7.72E+17", "2.2433E+18", "4.577E+17"},
 const RowSet& rowSet(std::int64_t which) { return which == 0 ? kBench : kFlat; }
 
 constexpr const char* kRline = "51.4";
-// Strings, not literals: the box texts are assigned from them whole.
+// Strings, not literals: assigning a short literal to a string trips a false -Wrestrict
+// of GCC 12 at -O3.
 const std::string kStartReq = "95000";
 const std::string kStartK = "1";
 
