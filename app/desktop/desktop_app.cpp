@@ -8,6 +8,7 @@
 #include "store/state_path.hpp"
 #include "windows/analyzer/analyzer_window.hpp"
 #include "windows/calibration/calibration_window.hpp"
+#include "tavrelle/version.hpp"
 
 namespace tav::desktop {
 
@@ -38,7 +39,7 @@ DesktopApp::DesktopApp(const std::filesystem::path& programDir)
   const QString platform = QGuiApplication::platformName();
   program_.setAttended(platform != "offscreen" && platform != "minimal");
   results_ = std::make_unique<results::qt::ResultsMenu>(*program_.base().get<analyzer::AnalyzerWindow>(),
-                                                        std::string("Tavrelle ") + TAVRELLE_VERSION);
+                                                        std::string("Tavrelle ").append(kVersion));
 }
 
 void DesktopApp::start() {

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "tavrelle/version.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace tav::desktop {
@@ -201,7 +202,7 @@ TEST_F(DesktopAppTest, AboutShowsTheTwoLinesUnderTheProgramsTitle) {
   choose("menuAbout");
   ASSERT_EQ(app->program().messageBoxes().size(), 1u);
   EXPECT_EQ(app->program().messageBoxes()[0].title, "Tavrelle");
-  EXPECT_EQ(app->program().messageBoxes()[0].text.find(" Version 1.0   "), 0u);
+  EXPECT_EQ(app->program().messageBoxes()[0].text.find(" Version " + std::string(tav::kVersionShort) + "   "), 0u);
 }
 
 TEST_F(DesktopAppTest, ARowEvaluatesFromItsModeButton) {
