@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "analyzer/analyzer_window.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
 #include "store/module1.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench/model_over_bare.hpp"
-#include "calibration/calibration_window.hpp"
+#include "windows/calibration/calibration_window.hpp"
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
 #include "store/module1.hpp"

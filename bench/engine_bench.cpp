@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "analyzer/analyzer_state.hpp"
+#include "windows/analyzer/analyzer_state.hpp"
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
 #include "store/module1.hpp"

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "analyzer/analyzer_window.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 #include "results/csv_export.hpp"
 #include "results/results_book.hpp"
 #include "results/touchstone.hpp"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analyzer/row_result.hpp"
+#include "windows/analyzer/row_result.hpp"
 
 namespace tav::results {
 

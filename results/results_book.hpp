@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "analyzer/analyzer_window.hpp"
-#include "analyzer/row_result.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
+#include "windows/analyzer/row_result.hpp"
 
 namespace tav::results {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "analyzer/row_result.hpp"
+#include "windows/analyzer/row_result.hpp"
 
 namespace tav::results {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace tav::results {
 

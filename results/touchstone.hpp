@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/row_result.hpp"
+#include "windows/analyzer/row_result.hpp"
 #include "results/export_context.hpp"
 
 namespace tav::results {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "frame/program.hpp"
-#include "frame/qt/qt_renderer.hpp"
-#include "results/qt/results_menu.hpp"
+#include "windows/frame/program.hpp"
+#include "qt/qt_renderer.hpp"
+#include "qt/results_menu.hpp"
 
 namespace tav::desktop {
 

@@ -1,6 +1,6 @@
 // The design of the analyzer window against its layout: every control by name, kind,
 // place, text and looks.
-#include "analyzer/analyzer_design.hpp"
+#include "windows/analyzer/analyzer_design.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "analyzer/analyzer_window.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 #include "store/module1.hpp"
 
 namespace tav::analyzer::testing {

@@ -1,11 +1,11 @@
-#include "calibration/calibration_design.hpp"
+#include "windows/calibration/calibration_design.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "calibration/calibration_window.hpp"
+#include "windows/calibration/calibration_window.hpp"
 #include "store/module1.hpp"
 #include "tests/support/design_lookup.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "calibration/calibration_window.hpp"
+#include "windows/calibration/calibration_window.hpp"
 #include "store/module1.hpp"
 
 namespace tav::calibration::testing {

@@ -1,4 +1,4 @@
-#include "calibration/calibration_window.hpp"
+#include "windows/calibration/calibration_window.hpp"
 
 #include <gtest/gtest.h>
 

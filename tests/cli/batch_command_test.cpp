@@ -1,6 +1,6 @@
 // tavrelle-cli batch, in-process and as the built program: the texts of tavrelle-cli
 // row for every line, and the same numbers in every output format.
-#include "app/cli/batch_command.hpp"
+#include "cli/batch_command.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/row_command.hpp"
+#include "cli/row_command.hpp"
 #include "results/csv_reader.hpp"
 #include "store/module1.hpp"
 #include "store/state_file.hpp"

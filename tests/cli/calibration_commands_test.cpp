@@ -1,10 +1,10 @@
-#include "app/cli/calibration_commands.hpp"
+#include "cli/calibration_commands.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/cli/commands.hpp"
+#include "cli/commands.hpp"
 #include "tests/cli/cli_run.hpp"
 #include "tests/support/temp_dir.hpp"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/cli/commands.hpp"
+#include "cli/commands.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace tav::cli::testing {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/cli/commands.hpp"
+#include "cli/commands.hpp"
 #include "tests/cli/cli_run.hpp"
 #include "tests/support/temp_dir.hpp"
 

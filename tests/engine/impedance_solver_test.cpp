@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "analyzer/analyzer_state.hpp"
+#include "windows/analyzer/analyzer_state.hpp"
 #include "store/module1.hpp"
 
 namespace tav::engine {

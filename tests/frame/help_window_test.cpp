@@ -1,4 +1,4 @@
-#include "frame/help_window.hpp"
+#include "windows/frame/help_window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame/options_window.hpp"
+#include "windows/frame/options_window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame/qt/qt_renderer.hpp"
+#include "qt/qt_renderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/qt/message_box.hpp"
-#include "frame/qt/screenshot.hpp"
-#include "frame/toolkit/design.hpp"
+#include "qt/message_box.hpp"
+#include "qt/screenshot.hpp"
+#include "toolkit/design.hpp"
 
 namespace tav::qt {
 namespace {

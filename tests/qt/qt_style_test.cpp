@@ -1,4 +1,4 @@
-#include "frame/qt/qt_style.hpp"
+#include "qt/qt_style.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Results window and the Results menu's commands, with real widgets on the
 // offscreen platform.
-#include "results/qt/results_window.hpp"
+#include "qt/results_window.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/desktop/desktop_app.hpp"
-#include "results/qt/results_commands.hpp"
-#include "results/qt/results_menu.hpp"
-#include "results/qt/smith_chart_widget.hpp"
+#include "qt/results_commands.hpp"
+#include "qt/results_menu.hpp"
+#include "qt/smith_chart_widget.hpp"
 #include "results/table_text.hpp"
 #include "results/touchstone.hpp"
 #include "tests/results/solved_rows.hpp"
@@ -250,7 +251,9 @@ TEST_F(ResultsMenuTest, ExportsRecordTheParameterBar) {
 TEST(DesktopResults, MenuBarHasResultsBetweenCalibrateAndHelpAndItOpensTheResultsWindow) {
   const tav::testing::TempDir temp;
   const fs::path dir = temp.path();
+  ::setenv("TAVRELLE_STATE_DIR", dir.c_str(), 1);  // not the user's own state file
   desktop::DesktopApp app(dir);
+  ::unsetenv("TAVRELLE_STATE_DIR");
   app.start();
   QWidget* base = app.renderer().window(app.program().baseForm());
   ASSERT_NE(base, nullptr);

@@ -1,12 +1,12 @@
 // Row results taken from the analyzer window at each evaluation, against what the
 // window shows for the row.
-#include "analyzer/row_result.hpp"
+#include "windows/analyzer/row_result.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "analyzer/analyzer_window.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 #include "engine/number_text.hpp"
 #include "results/results_book.hpp"
 

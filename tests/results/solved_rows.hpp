@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "analyzer/analyzer_window.hpp"
-#include "analyzer/row_result.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
+#include "windows/analyzer/row_result.hpp"
 #include "store/module1.hpp"
 
 namespace tav::results::testing {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "frame/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace tav::testing {
 

@@ -1,0 +1,121 @@
+#include "cli/calibration_commands.hpp"
+
+#include <array>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/json.hpp"
+#include "windows/calibration/calibration_window.hpp"
+#include "engine/number_text.hpp"
+#include "store/module1.hpp"
+
+namespace tav::cli {
+
+namespace {
+
+using toolkit::TextBox;
+
+// What the analyzer's Rm box shows at start-up.
+constexpr const char* kDefaultRline = "51.40";
+
+// "R,VRV,VRM,VZ": the texts of one reference row's four entry boxes.
+std::array<std::string, 4> SplitReference(const std::string& ref) {
+  std::vector<std::string> parts(1);
+  for (const char c : ref) {
+    if (c == ',') {
+      parts.emplace_back();
+    } else {
+      parts.back().push_back(c);
+    }
+  }
+  if (parts.size() != 4) throw UsageError{"reference \"" + ref + "\" must be R,VRV,VRM,VZ"};
+  return {parts[0], parts[1], parts[2], parts[3]};
+}
+
+std::vector<std::array<std::string, 4>> References(const ParsedArgs& parsed) {
+  if (parsed.positional.size() != 4) throw UsageError{"needs four references REF1 REF2 REF3 REF4"};
+  std::vector<std::array<std::string, 4>> refs;
+  for (const auto& p : parsed.positional) refs.push_back(SplitReference(p));
+  return refs;
+}
+
+void TypeReferences(calibration::CalibrationWindow& window, const std::vector<std::array<std::string, 4>>& refs) {
+  auto& form = window.form();
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    form.get<TextBox>("R" + n + "txt").userEdit(refs[i][0]);
+    form.get<TextBox>("Vrv" + n + "txt").userEdit(refs[i][1]);
+    form.get<TextBox>("Vrm" + n + "txt").userEdit(refs[i][2]);
+    form.get<TextBox>("Vz" + n + "txt").userEdit(refs[i][3]);
+  }
+}
+
+void WriteWindow(const calibration::CalibrationWindow& window, std::ostream& out) {
+  const auto& form = window.form();
+  const auto text = [&form](const std::string& name) -> const std::string& { return form.get<TextBox>(name).text(); };
+  JsonWriter json;
+  json.beginObject();
+  for (const char* name : {"Reqtxt", "K1txt", "K2txt", "K3txt", "Errortxt", "Text6"}) json.key(name).value(text(name));
+  json.key("rows").beginArray();
+  for (int i = 1; i <= 4; ++i) {
+    const std::string n = std::to_string(i);
+    json.beginObject();
+    json.key("Z").value(text("Z" + n + "txt"));
+    json.key("Cos").value(text("Cos" + n + "txt"));
+    json.key("Ang").value(text("Ang" + n + "txt"));
+    json.endObject();
+  }
+  json.endArray();
+  const auto& s = window.state();
+  json.key("RefReq").value(s.RefReq);
+  json.key("K1").value(s.K1);
+  json.key("K2").value(s.K2);
+  json.key("K3").value(s.K3);
+  json.key("TotalError").value(s.TotalError);
+  json.key("LastError").value(s.LastError);
+  json.key("BestError").value(s.BestError);
+  json.endObject();
+  out << json.str() << '\n';
+}
+
+struct TypedOption {
+  const char* option;
+  const char* box;
+};
+
+// Opens the window beside an analyzer whose Rm box holds `rline`, types the options'
+// texts into their boxes and the references into their rows, and clicks `button`.
+int Run(const ParsedArgs& parsed, std::span<const TypedOption> typed, const char* button, std::ostream& out) {
+  const auto refs = References(parsed);
+  store::Module1 module;
+  const std::string* rline = parsed.option("rline");
+  module.Rline = engine::ParseNumber(rline != nullptr ? *rline : kDefaultRline);
+
+  calibration::CalibrationWindow window(module);
+  window.show();
+  for (const TypedOption& t : typed) {
+    if (const std::string* v = parsed.option(t.option)) window.form().get<TextBox>(t.box).userEdit(*v);
+  }
+  TypeReferences(window, refs);
+  window.form().get<toolkit::CommandButton>(button).click();
+  WriteWindow(window, out);
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunCalculate(const Args& args, std::ostream& out, std::ostream& /*err*/) {
+  const ParsedArgs parsed = ParseArgs(args, {"rline", "req", "k1", "k2", "k3"});
+  static constexpr std::array<TypedOption, 4> kTyped{
+      {{"req", "Reqtxt"}, {"k1", "K1txt"}, {"k2", "K2txt"}, {"k3", "K3txt"}}};
+  return Run(parsed, kTyped, "btnCalculate", out);
+}
+
+int RunCalibrate(const Args& args, std::ostream& out, std::ostream& /*err*/) {
+  const ParsedArgs parsed = ParseArgs(args, {"rline"});
+  return Run(parsed, {}, "btnCalibrate", out);
+}
+
+}  // namespace tav::cli

@@ -1,0 +1,16 @@
+// tavrelle-cli commands that drive the calibration window: type four references,
+// click Calculate or Calibrate, print what the window shows.
+#pragma once
+
+#include <iosfwd>
+
+#include "cli/command.hpp"
+
+namespace tav::cli {
+
+// calculate [--rline T] [--req T] [--k1 T] [--k2 T] [--k3 T] REF1 REF2 REF3 REF4
+int RunCalculate(const Args& args, std::ostream& out, std::ostream& err);
+// calibrate [--rline T] REF1 REF2 REF3 REF4
+int RunCalibrate(const Args& args, std::ostream& out, std::ostream& err);
+
+}  // namespace tav::cli

@@ -1,0 +1,42 @@
+#include "cli/command.hpp"
+
+#include <algorithm>
+
+namespace tav::cli {
+
+const std::string* ParsedArgs::option(const std::string& name) const {
+  const std::string* found = nullptr;
+  for (const auto& [k, v] : options) {
+    if (k == name) found = &v;  // the last one given wins
+  }
+  return found;
+}
+
+ParsedArgs ParseArgs(const Args& args, const std::vector<std::string>& valued, const std::vector<std::string>& flags) {
+  ParsedArgs out;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsEnded || a.size() < 2 || a[0] != '-' || a[1] != '-') {
+      out.positional.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const std::string name = a.substr(2);
+    if (std::find(flags.begin(), flags.end(), name) != flags.end()) {
+      out.options.emplace_back(name, "");
+      continue;
+    }
+    if (std::find(valued.begin(), valued.end(), name) == valued.end()) {
+      throw UsageError{"unknown option " + a};
+    }
+    if (i + 1 >= args.size()) throw UsageError{"option " + a + " needs a value"};
+    out.options.emplace_back(name, args[++i]);
+  }
+  return out;
+}
+
+}  // namespace tav::cli

@@ -1,0 +1,60 @@
+#include "cli/row_command.hpp"
+
+#include <array>
+#include <ostream>
+#include <string>
+#include <utility>
+
+#include "windows/analyzer/analyzer_window.hpp"
+#include "cli/json.hpp"
+#include "cli/row_json.hpp"
+#include "store/module1.hpp"
+
+namespace tav::cli {
+
+namespace {
+
+std::string OptionOr(const ParsedArgs& parsed, const std::string& name, const char* fallback) {
+  const std::string* v = parsed.option(name);
+  return v != nullptr ? *v : std::string(fallback);
+}
+
+}  // namespace
+
+int RunRow(const Args& args, std::ostream& out, std::ostream& /*err*/) {
+  const ParsedArgs parsed = ParseArgs(args, {"rm", "req", "k1", "k2", "k3", "mode"});
+  const std::string mode = OptionOr(parsed, "mode", "Ls");
+  if (!IsRowMode(mode)) throw UsageError{"mode must be Ls, Cs or Cp, not " + mode};
+  if (parsed.positional.size() != 4) {
+    throw UsageError{"needs FREQ VRV VRM VZ, got " + std::to_string(parsed.positional.size()) + " values"};
+  }
+
+  store::Module1 module1;
+  analyzer::AnalyzerWindow window(module1);
+  toolkit::Form& form = window.form();
+  form.show();
+
+  const std::array<std::pair<const char*, std::string>, 9> typed = {{
+      {"Rline", OptionOr(parsed, "rm", "51.4")},
+      {"ReqTxt", OptionOr(parsed, "req", "95000")},
+      {"Kv1txt", OptionOr(parsed, "k1", "1")},
+      {"Kv2txt", OptionOr(parsed, "k2", "1")},
+      {"Kv3txt", OptionOr(parsed, "k3", "1")},
+      {"Freq1", parsed.positional[0]},
+      {"Vrv1txt", parsed.positional[1]},
+      {"Vrm1txt", parsed.positional[2]},
+      {"Vz1txt", parsed.positional[3]},
+  }};
+  for (const auto& [box, text] : typed) form.get<toolkit::TextBox>(box).userEdit(text);
+
+  // A fresh row is in mode "Ls": the user evaluates it with "Calc All". For the other
+  // modes the last click of the mode button leaves the row evaluated in the mode asked.
+  if (ClickModeButtonTo(form, 1, mode) == 0) form.get<toolkit::CommandButton>("btnCalcAll").click();
+
+  JsonWriter json;
+  WriteRowJson(json, form, 1);
+  out << json.str() << "\n";
+  return kExitOk;
+}
+
+}  // namespace tav::cli

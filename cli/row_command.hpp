@@ -1,0 +1,16 @@
+// tavrelle-cli row: one measurement row through the analyzer window, printed as JSON.
+#pragma once
+
+#include <iosfwd>
+#include <string_view>
+
+#include "cli/command.hpp"
+
+namespace tav::cli {
+
+inline constexpr std::string_view kRowSynopsis =
+    "row [--rm T] [--req T] [--k1 T] [--k2 T] [--k3 T] [--mode Ls|Cs|Cp] FREQ VRV VRM VZ";
+
+int RunRow(const Args& args, std::ostream& out, std::ostream& err);
+
+}  // namespace tav::cli

@@ -1,0 +1,592 @@
+#include "qt/qt_renderer.hpp"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QtGlobal>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "qt/message_box.hpp"
+#include "qt/qt_style.hpp"
+
+namespace tav::qt {
+
+using toolkit::ControlKind;
+
+namespace {
+
+// The top-level widget of a form: its title-bar close box asks the model first.
+class FormWindow final : public QMainWindow {
+ public:
+  // False refuses the close (a handler is running).
+  std::function<bool()> onCloseRequest;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    auto request = onCloseRequest;  // the request discards this window's binding
+    if (request && !request()) {
+      event->ignore();
+      return;
+    }
+    event->accept();
+  }
+};
+
+// Keeps the controls that fill their window as large as its client area.
+class FillClient final : public QObject {
+ public:
+  FillClient(QWidget* client, std::vector<QWidget*> fillers) : QObject(client), fillers_(std::move(fillers)) {
+    client->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      const QRect area = static_cast<QWidget*>(watched)->rect();
+      for (QWidget* w : fillers_) w->setGeometry(area);
+    }
+    return false;
+  }
+
+ private:
+  std::vector<QWidget*> fillers_;
+};
+
+class LineWidget final : public QWidget {
+ public:
+  LineWidget(QPoint from, QPoint to, toolkit::Color color, QWidget* parent)
+      : QWidget(parent), from_(from), to_(to), color_(color) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(QPen(colorFor(color_, palette()), 0));
+    painter.drawLine(from_, to_);
+  }
+
+ private:
+  QPoint from_;
+  QPoint to_;
+  toolkit::Color color_;
+};
+
+int toInt(float v) {
+  if (!std::isfinite(v)) return 0;
+  constexpr float kLimit = 2.0e9f;
+  return static_cast<int>(std::lround(std::clamp(v, -kLimit, kLimit)));
+}
+
+// Background and text colours through the roles the widget paints them with.
+void setColors(QWidget* w, QPalette::ColorRole backRole, const toolkit::Color& back, QPalette::ColorRole foreRole,
+               const toolkit::Color& fore) {
+  const QPalette system = QApplication::palette(w);
+  QPalette pal = w->palette();
+  pal.setColor(backRole, colorFor(back, system));
+  pal.setColor(foreRole, colorFor(fore, system));
+  w->setPalette(pal);
+}
+
+QString humanText(const toolkit::ControlDesign& d) { return toQString(d.description.empty() ? d.name : d.description); }
+
+}  // namespace
+
+QtRenderer::QtRenderer() {
+  syncTimer_.setSingleShot(true);
+  syncTimer_.setInterval(0);
+  QObject::connect(&syncTimer_, &QTimer::timeout, &syncTimer_, [this] { sync(); });
+}
+
+QtRenderer::~QtRenderer() {
+  for (auto& [form, view] : views_) {
+    if (view->form->observer() == this) view->form->setObserver(nullptr);
+    view->binder.reset();
+    delete view->window.data();
+  }
+}
+
+void QtRenderer::attach(toolkit::Form& form) {
+  form.setObserver(this);
+  if (form.isOpen()) formOpened(form);
+}
+
+void QtRenderer::detach(toolkit::Form& form) {
+  destroyView(form);
+  if (form.observer() == this) form.setObserver(nullptr);
+}
+
+QtRenderer::View* QtRenderer::viewOf(const toolkit::Form& form) const {
+  auto it = views_.find(&form);
+  return it == views_.end() ? nullptr : it->second.get();
+}
+
+QWidget* QtRenderer::window(const toolkit::Form& form) const {
+  View* view = viewOf(form);
+  return view == nullptr ? nullptr : view->window.data();
+}
+
+QWidget* QtRenderer::widget(const toolkit::Control& control) const {
+  View* view = viewOf(control.form());
+  if (view == nullptr) return nullptr;
+  auto it = view->index.find(&control);
+  return it == view->index.end() ? nullptr : view->entries[it->second].widget;
+}
+
+// ---- model to view ----
+
+void QtRenderer::formOpened(toolkit::Form& form) {
+  destroyView(form);
+  auto view = std::make_unique<View>();
+  view->form = &form;
+  view->binder = std::make_unique<QObject>();
+  View& v = *view;
+  views_.emplace(&form, std::move(view));
+  build(v);
+}
+
+void QtRenderer::formClosed(toolkit::Form& form) { destroyView(form); }
+
+void QtRenderer::formRaised(toolkit::Form& form) {
+  View* view = viewOf(form);
+  if (view == nullptr || view->window == nullptr) return;
+  QWidget* w = view->window;
+  if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
+void QtRenderer::destroyView(const toolkit::Form& form) {
+  auto it = views_.find(&form);
+  if (it == views_.end()) return;
+  std::unique_ptr<View> view = std::move(it->second);
+  views_.erase(it);
+  view->binder.reset();  // no signal of the old widgets reaches the discarded controls
+  if (auto* w = static_cast<FormWindow*>(view->window.data())) {
+    w->onCloseRequest = nullptr;
+    w->hide();
+    // Later: this may run inside a signal of one of the window's own widgets.
+    w->deleteLater();
+  }
+}
+
+void QtRenderer::controlChanged(toolkit::Control& control) {
+  View* view = viewOf(control.form());
+  if (view == nullptr) return;  // still opening: the widgets are built from the model
+  auto it = view->index.find(&control);
+  if (it == view->index.end()) return;
+  markDirty(*view, it->second);
+  if (busy_ == 0) {
+    scheduleSync();
+  } else if (control.kind() == ControlKind::ProgressBar) {
+    pushProgressNow(view->entries[it->second]);
+  }
+}
+
+void QtRenderer::markDirty(View& view, std::size_t i) {
+  Entry& e = view.entries[i];
+  if (e.dirty) return;
+  e.dirty = true;
+  view.dirty.push_back(i);
+  anyDirty_ = true;
+}
+
+void QtRenderer::markDirty(toolkit::Control& control) {
+  View* view = viewOf(control.form());
+  if (view == nullptr) return;
+  auto it = view->index.find(&control);
+  if (it != view->index.end()) markDirty(*view, it->second);
+}
+
+void QtRenderer::scheduleSync() {
+  if (syncScheduled_) return;
+  syncScheduled_ = true;
+  syncTimer_.start();
+}
+
+void QtRenderer::sync() {
+  syncScheduled_ = false;
+  // While a handler runs only progress is shown; the handler's end schedules the rest.
+  if (busy_ > 0) return;
+  flush();
+}
+
+void QtRenderer::flush() {
+  if (!anyDirty_) return;
+  anyDirty_ = false;
+  const bool wasSyncing = syncing_;
+  syncing_ = true;
+  for (auto& [form, view] : views_) {
+    for (std::size_t i : view->dirty) {
+      Entry& e = view->entries[i];
+      e.dirty = false;
+      apply(e);
+    }
+    view->dirty.clear();
+  }
+  syncing_ = wasSyncing;
+}
+
+void QtRenderer::apply(Entry& e) {
+  QWidget* w = e.widget;
+  toolkit::Control& c = *e.control;
+  switch (c.kind()) {
+    case ControlKind::TextBox: {
+      const auto& box = static_cast<const toolkit::TextBox&>(c);
+      if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        // Equal texts are left alone, so a box the user is typing in keeps its cursor.
+        const QString text = toQString(box.text());
+        if (edit->text() != text) edit->setText(text);
+      } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+        const QString text = plainText(box.text());
+        if (plain->toPlainText() != text) plain->setPlainText(text);
+      }
+      break;
+    }
+    case ControlKind::Label: {
+      const auto& label = static_cast<const toolkit::Label&>(c);
+      auto* ql = static_cast<QLabel*>(w);
+      const QString caption = toQString(label.caption());
+      if (ql->text() != caption) {
+        ql->setText(caption);
+        // Screen readers hear a cell's new value.
+        QAccessibleEvent event(ql, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+      }
+      if (!(label.backColor() == e.shownBack)) {
+        setColors(ql, QPalette::Window, label.backColor(), QPalette::WindowText, c.design().fore);
+        e.shownBack = label.backColor();
+      }
+      break;
+    }
+    case ControlKind::CommandButton: {
+      auto* button = static_cast<QPushButton*>(w);
+      const QString caption = captionText(static_cast<const toolkit::CommandButton&>(c).caption());
+      if (button->text() != caption) button->setText(caption);
+      break;
+    }
+    case ControlKind::OptionButton: {
+      auto* radio = static_cast<QRadioButton*>(w);
+      const bool on = static_cast<const toolkit::OptionButton&>(c).checked();
+      if (radio->isChecked() != on) {
+        // An exclusive radio button cannot be cleared directly; the model may clear all.
+        const bool exclusive = radio->autoExclusive();
+        if (!on) radio->setAutoExclusive(false);
+        radio->setChecked(on);
+        radio->setAutoExclusive(exclusive);
+      }
+      break;
+    }
+    case ControlKind::ProgressBar:
+      applyProgress(e);
+      break;
+    case ControlKind::Line:
+      break;
+  }
+  if (QWidget* parent = w->parentWidget(); parent != nullptr && w->isVisibleTo(parent) != c.visible()) {
+    w->setVisible(c.visible());
+  }
+}
+
+void QtRenderer::applyProgress(Entry& e) {
+  const auto& bar = static_cast<const toolkit::ProgressBar&>(*e.control);
+  auto* qbar = static_cast<QProgressBar*>(e.widget);
+  const int lo = toInt(bar.min());
+  const int hi = std::max(lo, toInt(bar.max()));
+  if (qbar->minimum() != lo || qbar->maximum() != hi) qbar->setRange(lo, hi);
+  const int value = std::clamp(toInt(bar.value()), lo, hi);
+  if (qbar->value() != value) qbar->setValue(value);
+}
+
+void QtRenderer::pushProgressNow(Entry& e) {
+  if (!e.widget->isVisible()) return;
+  if (progressClock_.isValid() && progressClock_.elapsed() < progressInterval_.count()) return;
+  const bool wasSyncing = syncing_;
+  syncing_ = true;
+  applyProgress(e);
+  syncing_ = wasSyncing;
+  e.widget->repaint();
+  // Lets the window system show the bar; user input waits until the handler ends.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  progressClock_.start();
+}
+
+// ---- view to model ----
+
+template <class F>
+void QtRenderer::dispatch(F&& call) {
+  ++busy_;
+  try {
+    call();
+  } catch (const std::exception& ex) {
+    qWarning("A window handler failed: %s", ex.what());
+  }
+  --busy_;
+  if (busy_ == 0 && anyDirty_) scheduleSync();
+}
+
+void QtRenderer::userEdit(toolkit::TextBox& box, const QString& text) {
+  if (syncing_) return;
+  if (busy_ > 0) {
+    markDirty(box);  // refused: the widget gets the model's text back
+    return;
+  }
+  dispatch([&box, s = text.toStdString()]() mutable { box.userEdit(std::move(s)); });
+}
+
+void QtRenderer::userCheck(toolkit::OptionButton& option) {
+  if (syncing_) return;
+  if (busy_ > 0) {
+    for (const auto& c : option.form().controls()) {
+      if (c->kind() == ControlKind::OptionButton) markDirty(*c);
+    }
+    return;
+  }
+  dispatch([&option] { option.setChecked(true); });
+}
+
+void QtRenderer::userClick(toolkit::CommandButton& button) {
+  if (syncing_ || busy_ > 0) return;
+  dispatch([&button] { button.click(); });
+}
+
+void QtRenderer::userMenu(toolkit::MenuItem& item) {
+  if (syncing_ || busy_ > 0) return;
+  dispatch([&item] { item.click(); });
+}
+
+bool QtRenderer::userClose(toolkit::Form& form) {
+  if (busy_ > 0) return false;
+  dispatch([&form] { form.close(); });
+  return true;
+}
+
+void QtRenderer::showMessageBox(const toolkit::Form* owner, const std::string& title, const std::string& text) {
+  flush();
+  tav::qt::showMessageBox(owner == nullptr ? nullptr : window(*owner), title, text);
+}
+
+// ---- building ----
+
+void QtRenderer::build(View& view) {
+  const toolkit::Form& form = *view.form;
+  const toolkit::FormDesign& design = form.design();
+
+  auto* win = new FormWindow;
+  view.window = win;
+  win->setObjectName(toQString(design.name));
+  win->setWindowTitle(toQString(design.caption));
+  if (!design.description.empty()) win->setAccessibleDescription(toQString(design.description));
+
+  Qt::WindowFlags flags =
+      Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (design.minimizeButton) flags |= Qt::WindowMinimizeButtonHint;
+  if (design.maximizeButton && design.resizable) flags |= Qt::WindowMaximizeButtonHint;
+  win->setWindowFlags(flags);
+
+  auto* client = new QWidget(win);
+  client->setFont(fontFor(design.font));
+  win->setCentralWidget(client);
+
+  const auto& controls = form.controls();
+  view.entries.resize(controls.size());
+  view.index.reserve(controls.size());
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    view.entries[i].control = controls[i].get();
+    view.index.emplace(controls[i].get(), i);
+  }
+  // Labels and lines lie beneath the other controls, as in the designer; the rest keep
+  // their design order, which is also the keyboard order.
+  auto graphical = [](ControlKind k) { return k == ControlKind::Label || k == ControlKind::Line; };
+  for (Entry& e : view.entries) {
+    if (graphical(e.control->kind())) e.widget = makeWidget(view, e, client);
+  }
+  for (Entry& e : view.entries) {
+    if (!graphical(e.control->kind())) e.widget = makeWidget(view, e, client);
+  }
+
+  if (!form.menus().empty()) buildMenus(view, win->menuBar());
+  std::vector<QWidget*> fillers;
+  for (Entry& e : view.entries) {
+    if (e.control->design().fillsWindow && e.widget != nullptr) fillers.push_back(e.widget);
+  }
+  if (design.resizable && !fillers.empty()) new FillClient(client, std::move(fillers));
+
+  const QSize clientSize(twipsToPixels(design.clientWidth), twipsToPixels(design.clientHeight));
+  win->ensurePolished();
+  if (design.resizable) {
+    int barHeight = 0;
+    if (QMenuBar* bar = win->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+      barHeight = bar->heightForWidth(clientSize.width());
+      if (barHeight < 0) barHeight = bar->sizeHint().height();
+    }
+    win->resize(clientSize.width(), clientSize.height() + barHeight);
+  } else {
+    client->setFixedSize(clientSize);
+    win->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    win->layout()->activate();
+  }
+
+  win->onCloseRequest = [this, f = view.form] { return userClose(*f); };
+  placeWindow(view);
+  win->show();
+}
+
+QWidget* QtRenderer::makeWidget(View& view, Entry& e, QWidget* parent) {
+  toolkit::Control& c = *e.control;
+  const toolkit::ControlDesign& d = c.design();
+  QObject* binder = view.binder.get();
+  QWidget* w = nullptr;
+
+  switch (c.kind()) {
+    case ControlKind::TextBox: {
+      auto& box = static_cast<toolkit::TextBox&>(c);
+      if (d.multiline) {
+        auto* plain = new QPlainTextEdit(parent);
+        plain->setLineWrapMode(QPlainTextEdit::NoWrap);
+        plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        plain->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        if (d.border == toolkit::Border::None) plain->setFrameShape(QFrame::NoFrame);
+        plain->setPlainText(plainText(box.text()));
+        QObject::connect(plain, &QPlainTextEdit::textChanged, binder,
+                         [this, &box, plain] { userEdit(box, plain->toPlainText()); });
+        w = plain;
+      } else {
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(d.border != toolkit::Border::None);
+        edit->setAlignment(alignmentFor(d.align) | Qt::AlignVCenter);
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        edit->setText(toQString(box.text()));
+        edit->setCursorPosition(0);
+        QObject::connect(edit, &QLineEdit::textEdited, binder,
+                         [this, &box](const QString& text) { userEdit(box, text); });
+        w = edit;
+      }
+      setColors(w, QPalette::Base, d.back, QPalette::Text, d.fore);
+      w->setAccessibleName(humanText(d));
+      break;
+    }
+    case ControlKind::Label: {
+      auto& label = static_cast<toolkit::Label&>(c);
+      auto* ql = new QLabel(parent);
+      ql->setTextFormat(Qt::PlainText);
+      ql->setWordWrap(true);
+      ql->setIndent(1);  // narrow cells need every pixel
+      ql->setAlignment(alignmentFor(d.align) | Qt::AlignTop);
+      if (d.border != toolkit::Border::None) {
+        ql->setFrameShape(QFrame::Box);
+        ql->setFrameShadow(QFrame::Plain);
+        ql->setLineWidth(1);
+      }
+      ql->setAutoFillBackground(true);
+      setColors(ql, QPalette::Window, label.backColor(), QPalette::WindowText, d.fore);
+      e.shownBack = label.backColor();
+      ql->setText(toQString(label.caption()));
+      w = ql;
+      break;
+    }
+    case ControlKind::CommandButton: {
+      auto& button = static_cast<toolkit::CommandButton&>(c);
+      auto* qb = new QPushButton(captionText(button.caption()), parent);
+      qb->setAutoDefault(false);
+      QObject::connect(qb, &QPushButton::clicked, binder, [this, &button] { userClick(button); });
+      w = qb;
+      break;
+    }
+    case ControlKind::OptionButton: {
+      auto& option = static_cast<toolkit::OptionButton&>(c);
+      // Siblings of one parent: every option button of the window is one group.
+      auto* radio = new QRadioButton(captionText(option.caption()), parent);
+      radio->setChecked(option.checked());
+      QObject::connect(radio, &QRadioButton::toggled, binder, [this, &option](bool on) {
+        if (on) userCheck(option);
+      });
+      w = radio;
+      break;
+    }
+    case ControlKind::ProgressBar: {
+      auto* bar = new QProgressBar(parent);
+      bar->setTextVisible(false);
+      w = bar;
+      e.widget = w;
+      applyProgress(e);
+      w->setAccessibleName(humanText(d));
+      break;
+    }
+    case ControlKind::Line: {
+      w = new LineWidget(lineStart(d), lineEnd(d), d.fore, parent);
+      w->setAccessibleName(humanText(d));
+      break;
+    }
+  }
+
+  w->setObjectName(toQString(d.name));
+  w->setGeometry(pixelRect(d));
+  if (c.kind() != ControlKind::Line) w->setFont(fontFor(d.font));
+  w->setAccessibleDescription(toQString(c.accessibleDescription()));
+  if (!c.visible()) w->hide();
+  return w;
+}
+
+void QtRenderer::buildMenus(View& view, QMenuBar* bar) {
+  for (const auto& item : view.form->menus()) {
+    if (item->items().empty()) {
+      bindAction(view, bar->addAction(captionText(item->caption())), item.get());
+    } else {
+      addSubmenu(view, bar->addMenu(captionText(item->caption())), *item);
+    }
+  }
+}
+
+void QtRenderer::addSubmenu(View& view, QMenu* menu, toolkit::MenuItem& title) {
+  menu->setObjectName(toQString(title.name()));
+  menu->menuAction()->setObjectName(toQString(title.name()));
+  // A title's Click runs as its submenu opens.
+  QObject::connect(menu, &QMenu::aboutToShow, view.binder.get(), [this, &title] { userMenu(title); });
+  for (const auto& item : title.items()) {
+    if (item->items().empty()) {
+      bindAction(view, menu->addAction(captionText(item->caption())), item.get());
+    } else {
+      addSubmenu(view, menu->addMenu(captionText(item->caption())), *item);
+    }
+  }
+}
+
+void QtRenderer::bindAction(View& view, QAction* action, toolkit::MenuItem* item) {
+  action->setObjectName(toQString(item->name()));
+  QObject::connect(action, &QAction::triggered, view.binder.get(), [this, item] { userMenu(*item); });
+}
+
+void QtRenderer::placeWindow(View& view) {
+  QWidget* win = view.window;
+  if (!view.form->design().centred) return;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect avail = screen->availableGeometry();
+  const QSize size = win->size();
+  // Centred, but never with the title bar off the top or left edge.
+  const int x = std::max(avail.left(), avail.center().x() - size.width() / 2);
+  const int y = std::max(avail.top(), avail.center().y() - size.height() / 2);
+  win->move(x, y);
+}
+
+}  // namespace tav::qt

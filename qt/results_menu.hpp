@@ -1,0 +1,36 @@
+// The Results menu of the analyzer window, wired: every evaluation of a row is taken
+// into the results book, and the menu's four items run the Results commands.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "windows/analyzer/analyzer_window.hpp"
+#include "qt/results_commands.hpp"
+#include "results/results_book.hpp"
+
+namespace tav::results::qt {
+
+class ResultsMenu {
+ public:
+  // `program` names the program in exported files ("Tavrelle 1.0.0"). The window must
+  // outlive this object.
+  ResultsMenu(analyzer::AnalyzerWindow& window, std::string program, DesktopHooks hooks = DesktopHooks::Dialogs());
+  ~ResultsMenu();
+  ResultsMenu(const ResultsMenu&) = delete;
+  ResultsMenu& operator=(const ResultsMenu&) = delete;
+
+  ResultsBook& book() { return book_; }
+  ResultsCommands& commands() { return *commands_; }
+
+  // The parameters that an export records: the parameter bar as it stands.
+  ExportContext context() const;
+
+ private:
+  analyzer::AnalyzerWindow& window_;
+  std::string program_;
+  ResultsBook book_;
+  std::unique_ptr<ResultsCommands> commands_;
+};
+
+}  // namespace tav::results::qt

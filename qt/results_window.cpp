@@ -1,0 +1,186 @@
+#include "qt/results_window.hpp"
+
+#include <QChart>
+#include <QChartView>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QSplitter>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "qt/smith_chart_widget.hpp"
+#include "results/results_book.hpp"
+#include "results/smith.hpp"
+
+namespace tav::results::qt {
+namespace {
+
+QLineSeries* NewSeries(const QString& name, const QString& objectName) {
+  auto* s = new QLineSeries;
+  s->setName(name);
+  s->setObjectName(objectName);
+  s->setPointsVisible(true);
+  return s;
+}
+
+QChartView* NewView(QChart* chart, const QString& objectName, const QString& description) {
+  auto* view = new QChartView(chart);
+  view->setObjectName(objectName);
+  view->setAccessibleName(chart->title());
+  view->setAccessibleDescription(objectName + ": " + description);
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setMinimumSize(240, 160);
+  return view;
+}
+
+// A range that shows every value with a margin, and something sensible for none.
+std::pair<double, double> Padded(double lo, double hi) {
+  if (!(lo <= hi)) return {0, 1};
+  const double span = hi - lo;
+  const double pad = span > 0 ? span * 0.05 : std::max(1.0, std::fabs(hi) * 0.1);
+  return {lo - pad, hi + pad};
+}
+
+}  // namespace
+
+ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName("Results");
+  setWindowTitle("Results");
+  setAccessibleName("Results");
+  setAccessibleDescription("Results: Smith chart and plots of the evaluated rows");
+  resize(1000, 520);
+
+  smith_ = new SmithChartWidget;
+
+  impedanceChart_ = new QChart;
+  impedanceChart_->setTitle("|Z|, R and X");
+  zSeries_ = NewSeries("|Z|", "ZSeries");
+  rSeries_ = NewSeries("R", "RSeries");
+  xSeries_ = NewSeries("X", "XSeries");
+  impedanceFreqAxis_ = new QValueAxis;
+  impedanceFreqAxis_->setTitleText("MHz");
+  impedanceAxis_ = new QValueAxis;
+  impedanceAxis_->setTitleText("ohms");
+  impedanceChart_->addAxis(impedanceFreqAxis_, Qt::AlignBottom);
+  impedanceChart_->addAxis(impedanceAxis_, Qt::AlignLeft);
+  for (QLineSeries* s : {zSeries_, rSeries_, xSeries_}) {
+    impedanceChart_->addSeries(s);
+    s->attachAxis(impedanceFreqAxis_);
+    s->attachAxis(impedanceAxis_);
+  }
+
+  swrChart_ = new QChart;
+  swrChart_->setTitle("SWR");
+  swrSeries_ = NewSeries("SWR", "SwrSeries");
+  swrFreqAxis_ = new QValueAxis;
+  swrFreqAxis_->setTitleText("MHz");
+  swrAxis_ = new QLogValueAxis;
+  swrAxis_->setBase(10);
+  swrAxis_->setLabelFormat("%g");
+  swrChart_->addAxis(swrFreqAxis_, Qt::AlignBottom);
+  swrChart_->addAxis(swrAxis_, Qt::AlignLeft);
+  swrChart_->addSeries(swrSeries_);
+  swrSeries_->attachAxis(swrFreqAxis_);
+  swrSeries_->attachAxis(swrAxis_);
+  swrChart_->legend()->hide();
+
+  using analyzer::RowResult;
+  connect(zSeries_, &QXYSeries::hovered, this,
+          [this](const QPointF& p, bool on) { hoverPoint(p, on, &RowResult::zmag); });
+  connect(rSeries_, &QXYSeries::hovered, this, [this](const QPointF& p, bool on) { hoverPoint(p, on, &RowResult::r); });
+  connect(xSeries_, &QXYSeries::hovered, this, [this](const QPointF& p, bool on) { hoverPoint(p, on, &RowResult::x); });
+  connect(swrSeries_, &QXYSeries::hovered, this,
+          [this](const QPointF& p, bool on) { hoverPoint(p, on, &RowResult::swr); });
+
+  auto* plots = new QWidget;
+  auto* plotsLayout = new QVBoxLayout(plots);
+  plotsLayout->setContentsMargins(0, 0, 0, 0);
+  plotsLayout->addWidget(
+      NewView(impedanceChart_, "ImpedancePlot", "|Z|, R and X of the evaluated rows against frequency"), 3);
+  plotsLayout->addWidget(NewView(swrChart_, "SwrPlot", "SWR of the evaluated rows against frequency"), 2);
+
+  auto* splitter = new QSplitter(Qt::Horizontal);
+  splitter->addWidget(smith_);
+  splitter->addWidget(plots);
+  splitter->setStretchFactor(0, 2);
+  splitter->setStretchFactor(1, 3);
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(splitter);
+
+  setRows({});
+}
+
+QLineSeries& ResultsWindow::series(const char* name) const {
+  for (QLineSeries* s : {zSeries_, rSeries_, xSeries_, swrSeries_}) {
+    if (s->objectName() == name) return *s;
+  }
+  throw std::invalid_argument(std::string("no series ") + name);
+}
+
+void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows) {
+  rows_ = EvaluatedByFrequency(rows);
+  smith_->setRows(rows_);
+
+  double fLo = std::numeric_limits<double>::infinity(), fHi = -fLo;
+  double zLo = fLo, zHi = -fLo;
+  double swrHi = 1;
+  QList<QPointF> z, r, x, swr;
+  for (const auto& row : rows_) {
+    if (!std::isfinite(row.freq)) continue;
+    auto add = [&](QList<QPointF>& list, double v) {
+      if (!std::isfinite(v)) return;
+      list.append({row.freq, v});
+      zLo = std::min(zLo, v);
+      zHi = std::max(zHi, v);
+    };
+    fLo = std::min(fLo, row.freq);
+    fHi = std::max(fHi, row.freq);
+    add(z, row.zmag);
+    add(r, row.r);
+    add(x, row.x);
+    // A logarithmic axis shows positive values only; an SWR is never below 1.
+    if (std::isfinite(row.swr) && row.swr > 0) {
+      swr.append({row.freq, row.swr});
+      swrHi = std::max(swrHi, row.swr);
+    }
+  }
+  zSeries_->replace(z);
+  rSeries_->replace(r);
+  xSeries_->replace(x);
+  swrSeries_->replace(swr);
+
+  const auto [f0, f1] = Padded(fLo, fHi);
+  impedanceFreqAxis_->setRange(f0, f1);
+  swrFreqAxis_->setRange(f0, f1);
+  const auto [z0, z1] = Padded(std::min(zLo, 0.0), zHi);
+  impedanceAxis_->setRange(z0, z1);
+  for (QValueAxis* axis : {impedanceFreqAxis_, swrFreqAxis_, impedanceAxis_}) axis->applyNiceNumbers();
+  swrAxis_->setRange(1, std::pow(10.0, std::max(1.0, std::ceil(std::log10(swrHi * 1.05)))));
+}
+
+void ResultsWindow::hoverPoint(const QPointF& point, bool entered, double analyzer::RowResult::*value) {
+  if (!entered) {
+    QToolTip::hideText();
+    return;
+  }
+  // The row nearest in frequency; of rows at one frequency, the one nearest in value.
+  const analyzer::RowResult* nearest = nullptr;
+  std::pair<double, double> best{std::numeric_limits<double>::infinity(), 0};
+  for (const auto& row : rows_) {
+    const std::pair<double, double> d{std::fabs(row.freq - point.x()), std::fabs(row.*value - point.y())};
+    if (d < best) {
+      best = d;
+      nearest = &row;
+    }
+  }
+  if (nearest != nullptr) QToolTip::showText(QCursor::pos(), QString::fromStdString(MarkerText(*nearest)), this);
+}
+
+}  // namespace tav::results::qt

@@ -1,0 +1,46 @@
+// The Results window: a Smith chart of the evaluated rows and plots of |Z|, R, X and
+// SWR against frequency, from each row's last evaluation.
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "windows/analyzer/row_result.hpp"
+
+class QChart;
+class QLineSeries;
+class QValueAxis;
+class QLogValueAxis;
+
+namespace tav::results::qt {
+
+class SmithChartWidget;
+
+class ResultsWindow final : public QWidget {
+ public:
+  explicit ResultsWindow(QWidget* parent = nullptr);
+
+  // Shows these rows (evaluated ones only) in every view.
+  void setRows(const std::vector<analyzer::RowResult>& rows);
+
+  SmithChartWidget& smithChart() const { return *smith_; }
+  QLineSeries& series(const char* name) const;
+
+ private:
+  void hoverPoint(const QPointF& point, bool entered, double analyzer::RowResult::*value);
+
+  SmithChartWidget* smith_;
+  QChart* impedanceChart_;
+  QChart* swrChart_;
+  QLineSeries* zSeries_;
+  QLineSeries* rSeries_;
+  QLineSeries* xSeries_;
+  QLineSeries* swrSeries_;
+  QValueAxis* impedanceFreqAxis_;
+  QValueAxis* impedanceAxis_;
+  QValueAxis* swrFreqAxis_;
+  QLogValueAxis* swrAxis_;
+  std::vector<analyzer::RowResult> rows_;  // by frequency
+};
+
+}  // namespace tav::results::qt

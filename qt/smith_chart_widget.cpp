@@ -1,0 +1,140 @@
+#include "qt/smith_chart_widget.hpp"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+#include <algorithm>
+#include <cmath>
+
+#include "results/smith.hpp"
+
+namespace tav::results::qt {
+namespace {
+
+constexpr double kMarkerRadius = 5;
+constexpr double kGridValues[] = {0.2, 0.5, 1, 2, 5};
+
+}  // namespace
+
+SmithChartWidget::SmithChartWidget(QWidget* parent) : QWidget(parent) {
+  setObjectName("SmithChart");
+  setAccessibleName("Smith chart");
+  setAccessibleDescription("SmithChart: impedance of each evaluated row, normalised to its Rm");
+  setMouseTracking(true);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+QColor SmithChartWidget::markerColor() { return {0xC0, 0x20, 0x20}; }
+
+void SmithChartWidget::setRows(std::vector<analyzer::RowResult> rows) {
+  markers_.clear();
+  for (auto& r : rows) {
+    const auto g = SmithPoint(r);
+    if (!g) continue;
+    markers_.push_back({std::move(r), g->real(), g->imag()});
+  }
+  update();
+}
+
+QPointF SmithChartWidget::centre() const { return {width() / 2.0, height() / 2.0}; }
+
+double SmithChartWidget::radius() const { return std::max(10.0, std::min(width(), height()) / 2.0 - 24); }
+
+QPointF SmithChartWidget::toWidget(double re, double im) const {
+  return centre() + QPointF(re * radius(), -im * radius());
+}
+
+std::optional<QPointF> SmithChartWidget::markerCentre(int row) const {
+  for (const auto& m : markers_) {
+    if (m.row.row == row) return toWidget(m.gammaRe, m.gammaIm);
+  }
+  return std::nullopt;
+}
+
+int SmithChartWidget::rowAt(QPointF pos) const {
+  int best = 0;
+  double bestDistance = kMarkerRadius + 3;
+  // The marker drawn last is on top.
+  for (const auto& m : markers_) {
+    const QPointF d = toWidget(m.gammaRe, m.gammaIm) - pos;
+    const double distance = std::hypot(d.x(), d.y());
+    if (distance <= bestDistance) {
+      best = m.row.row;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+void SmithChartWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(rect(), palette().base());
+  const QPointF c = centre();
+  const double rad = radius();
+
+  QPainterPath unit;
+  unit.addEllipse(c, rad, rad);
+  const QColor gridColor = palette().color(QPalette::Mid);
+  p.setPen(QPen(gridColor, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(unit);
+  p.drawLine(QPointF(c.x() - rad, c.y()), QPointF(c.x() + rad, c.y()));
+
+  // Constant-R circles touch the right edge; constant-X circles are centred on the
+  // vertical line through it and are cut to the unit circle.
+  p.save();
+  p.setClipPath(unit);
+  for (const double r : kGridValues) {
+    const double cr = 1 / (r + 1);
+    p.drawEllipse(toWidget(r / (r + 1), 0), cr * rad, cr * rad);
+  }
+  for (const double x : kGridValues) {
+    for (const double sx : {x, -x}) {
+      p.drawEllipse(toWidget(1, 1 / sx), rad / x, rad / x);
+    }
+  }
+  p.restore();
+
+  p.setPen(palette().color(QPalette::Text));
+  QFont small = font();
+  small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
+  p.setFont(small);
+  for (const double r : kGridValues) {
+    const QPointF at = toWidget((r - 1) / (r + 1), 0);
+    p.drawText(at + QPointF(2, -2), QString::number(r));
+  }
+
+  QFont bold = font();
+  bold.setBold(true);
+  p.setFont(bold);
+  for (const auto& m : markers_) {
+    const QPointF at = toWidget(m.gammaRe, m.gammaIm);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(markerColor());
+    p.drawEllipse(at, kMarkerRadius, kMarkerRadius);
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(at + QPointF(kMarkerRadius + 2, -kMarkerRadius - 1), QString::number(m.row.row));
+  }
+}
+
+bool SmithChartWidget::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int row = rowAt(help->pos());
+    for (const auto& m : markers_) {
+      if (row != 0 && m.row.row == row) {
+        QToolTip::showText(help->globalPos(), QString::fromStdString(MarkerText(m.row)), this);
+        return true;
+      }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+}  // namespace tav::results::qt

@@ -1,0 +1,49 @@
+// A Smith chart of the evaluated rows: a grid of constant-resistance and
+// constant-reactance circles, and a marker labelled with its row number for each row
+// at the reflection coefficient of its Z against the Rm it was solved with.
+#pragma once
+
+#include <QPointF>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "windows/analyzer/row_result.hpp"
+
+namespace tav::results::qt {
+
+class SmithChartWidget final : public QWidget {
+ public:
+  explicit SmithChartWidget(QWidget* parent = nullptr);
+
+  // The rows to mark; rows never evaluated or without a point are left out.
+  void setRows(std::vector<analyzer::RowResult> rows);
+
+  // Where row `row`'s marker is drawn, in widget coordinates; nothing when it isn't.
+  std::optional<QPointF> markerCentre(int row) const;
+  // The row whose marker is under `pos`, or 0.
+  int rowAt(QPointF pos) const;
+
+  static QColor markerColor();
+
+  QSize sizeHint() const override { return {420, 420}; }
+  QSize minimumSizeHint() const override { return {160, 160}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  struct Marker {
+    analyzer::RowResult row;
+    double gammaRe = 0;
+    double gammaIm = 0;
+  };
+  QPointF centre() const;
+  double radius() const;
+  QPointF toWidget(double re, double im) const;
+
+  std::vector<Marker> markers_;
+};
+
+}  // namespace tav::results::qt

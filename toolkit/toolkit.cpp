@@ -1,0 +1,185 @@
+#include "toolkit/toolkit.hpp"
+
+#include <array>
+#include <cstdio>
+
+namespace tav::toolkit {
+
+std::string toString(const Color& c) {
+  if (c.isSystem) {
+    switch (c.role) {
+      case SystemColor::ThreeDLight: return "3DLight";
+      case SystemColor::WindowBackground: return "WindowBackground";
+      case SystemColor::WindowText: return "WindowText";
+      case SystemColor::ButtonFace: return "ButtonFace";
+    }
+  }
+  std::array<char, 8> buf{};
+  std::snprintf(buf.data(), buf.size(), "#%06X", static_cast<unsigned>(c.rgb & 0xFFFFFFu));
+  return buf.data();
+}
+
+Control::Control(Form& form, const ControlDesign& design)
+    : form_(form), design_(design), visible_(design.visible) {}
+
+void Control::setVisible(bool v) {
+  visible_ = v;
+  notify();
+}
+
+std::string Control::accessibleDescription() const {
+  if (design_.description.empty()) return design_.name;
+  return design_.name + ": " + design_.description;
+}
+
+void Control::notify() {
+  if (form_.observer_ != nullptr) form_.observer_->controlChanged(*this);
+}
+
+TextBox::TextBox(Form& form, const ControlDesign& design) : Control(form, design), text_(design.text) {}
+
+void TextBox::setText(std::string text) {
+  text_ = std::move(text);
+  notify();
+  if (onChange) onChange();
+}
+
+void TextBox::userEdit(std::string text) {
+  text_ = std::move(text);
+  if (onChange) onChange();
+}
+
+Label::Label(Form& form, const ControlDesign& design)
+    : Control(form, design), caption_(design.text), back_(design.back) {}
+
+void Label::setCaption(std::string caption) {
+  caption_ = std::move(caption);
+  notify();
+}
+
+void Label::setBackColor(Color c) {
+  back_ = c;
+  notify();
+}
+
+CommandButton::CommandButton(Form& form, const ControlDesign& design)
+    : Control(form, design), caption_(design.text) {}
+
+void CommandButton::setCaption(std::string caption) {
+  caption_ = std::move(caption);
+  notify();
+}
+
+void CommandButton::click() {
+  if (onClick) onClick();
+}
+
+OptionButton::OptionButton(Form& form, const ControlDesign& design) : Control(form, design) {}
+
+void OptionButton::setChecked(bool on) {
+  if (on) {
+    for (auto& c : form().controls_) {
+      auto* other = dynamic_cast<OptionButton*>(c.get());
+      if (other != nullptr && other != this && other->checked_) {
+        other->checked_ = false;
+        other->notify();
+      }
+    }
+  }
+  checked_ = on;
+  notify();
+}
+
+ProgressBar::ProgressBar(Form& form, const ControlDesign& design) : Control(form, design) {}
+
+void ProgressBar::setMin(float v) {
+  min_ = v;
+  notify();
+}
+
+void ProgressBar::setMax(float v) {
+  max_ = v;
+  notify();
+}
+
+void ProgressBar::setValue(float v) {
+  value_ = v;
+  notify();
+}
+
+MenuItem::MenuItem(const MenuDesign& design) : design_(design) {
+  for (const auto& item : design.items) items_.push_back(std::make_unique<MenuItem>(item));
+}
+
+void MenuItem::click() {
+  if (onClick) onClick();
+}
+
+Form::Form(FormDesign design) : design_(std::move(design)) {}
+
+Form::~Form() = default;
+
+namespace {
+std::unique_ptr<Control> makeControl(Form& form, const ControlDesign& d) {
+  switch (d.kind) {
+    case ControlKind::TextBox: return std::make_unique<TextBox>(form, d);
+    case ControlKind::Label: return std::make_unique<Label>(form, d);
+    case ControlKind::CommandButton: return std::make_unique<CommandButton>(form, d);
+    case ControlKind::OptionButton: return std::make_unique<OptionButton>(form, d);
+    case ControlKind::ProgressBar: return std::make_unique<ProgressBar>(form, d);
+    case ControlKind::Line: return std::make_unique<Line>(form, d);
+  }
+  return nullptr;
+}
+}  // namespace
+
+void Form::show() {
+  if (open_) {
+    if (observer_ != nullptr) observer_->formRaised(*this);
+    return;
+  }
+  controls_.reserve(design_.controls.size());
+  for (const auto& d : design_.controls) controls_.push_back(makeControl(*this, d));
+  for (const auto& m : design_.menus) menus_.push_back(std::make_unique<MenuItem>(m));
+  open_ = true;
+  if (onCreate) onCreate();
+  if (onLoad) onLoad();
+  if (observer_ != nullptr) observer_->formOpened(*this);
+}
+
+void Form::close() {
+  if (!open_) return;
+  if (onUnload) onUnload();
+  if (observer_ != nullptr) observer_->formClosed(*this);
+  controls_.clear();
+  menus_.clear();
+  open_ = false;
+  if (onClosed) onClosed();
+}
+
+Control* Form::find(std::string_view name) const {
+  for (const auto& c : controls_) {
+    if (c->name() == name) return c.get();
+  }
+  return nullptr;
+}
+
+namespace {
+MenuItem* findIn(const std::vector<std::unique_ptr<MenuItem>>& items, std::string_view name) {
+  for (const auto& m : items) {
+    if (m->name() == name) return m.get();
+    if (auto* sub = findIn(m->items(), name)) return sub;
+  }
+  return nullptr;
+}
+}  // namespace
+
+MenuItem* Form::findMenu(std::string_view name) const { return findIn(menus_, name); }
+
+MenuItem& Form::menu(std::string_view name) const {
+  auto* m = findMenu(name);
+  if (m == nullptr) throw ControlNotFound("no such menu item: " + std::string(name));
+  return *m;
+}
+
+}  // namespace tav::toolkit

@@ -1,0 +1,284 @@
+// The window toolkit as plain C++: windows and controls whose behaviour the program's
+// windows are written against. A renderer (qt/) draws them and feeds user input
+// back; tests and tavrelle-cli drive them without any display.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tav::toolkit {
+
+enum class ControlKind { TextBox, Label, CommandButton, OptionButton, ProgressBar, Line };
+
+enum class SystemColor { ThreeDLight, WindowBackground, WindowText, ButtonFace };
+
+// Either a fixed RGB colour or a colour taken from the desktop's palette by role.
+struct Color {
+  bool isSystem = true;
+  SystemColor role = SystemColor::WindowBackground;
+  std::uint32_t rgb = 0;  // 0xRRGGBB when !isSystem
+
+  static constexpr Color fromRgb(std::uint32_t value) { return {false, SystemColor::WindowBackground, value}; }
+  static constexpr Color system(SystemColor r) { return {true, r, 0}; }
+  friend bool operator==(const Color&, const Color&) = default;
+};
+
+// "#RRGGBB" for a fixed colour, the role name for a system colour.
+std::string toString(const Color& c);
+
+enum class Align { Left, Center, Right };
+enum class Border { None, Single, Standard };
+
+struct Font {
+  std::string family = "MS Sans Serif";
+  double points = 12.0;
+  bool italic = false;
+  bool bold = false;
+  bool platformDefault = false;  // the desktop's own default font instead of the above
+  friend bool operator==(const Font&, const Font&) = default;
+};
+
+// One control of a window's design. Positions and sizes are twips from the top left
+// corner of the client area. For a Line, (left, top) is one end and
+// (left + width, top + height) the other.
+struct ControlDesign {
+  std::string name;
+  ControlKind kind = ControlKind::Label;
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  std::string text;  // caption of labels and buttons, initial text of text boxes
+  Color back = Color::system(SystemColor::WindowBackground);
+  Color fore = Color::system(SystemColor::WindowText);
+  Font font;
+  Align align = Align::Left;
+  Border border = Border::None;
+  bool visible = true;
+  bool multiline = false;   // text boxes: several lines with scroll bars
+  bool keepsSelection = false;  // text boxes: selection stays shown when unfocused
+  bool fillsWindow = false;     // follows the size of a resizable window's client area
+  std::string description;  // what a screen reader says after the name: "row 3 Vrm reading, volts"
+};
+
+struct MenuDesign {
+  std::string name;
+  std::string caption;
+  std::vector<MenuDesign> items;  // a top-level entry with items opens a submenu
+  std::string description;
+};
+
+struct FormDesign {
+  std::string name;
+  std::string caption;
+  int clientWidth = 0;  // twips
+  int clientHeight = 0;
+  Font font;
+  bool resizable = true;
+  bool maximizeButton = true;
+  bool minimizeButton = true;
+  bool centred = true;
+  std::vector<ControlDesign> controls;
+  std::vector<MenuDesign> menus;
+  std::string description;
+};
+
+class Form;
+class Control;
+class MenuItem;
+
+// What a renderer hears from a window model.
+class FormObserver {
+ public:
+  virtual ~FormObserver() = default;
+  virtual void controlChanged(Control& control) = 0;   // text, caption, colour, value...
+  virtual void formOpened(Form& form) = 0;             // controls exist, Load has run
+  virtual void formClosed(Form& form) = 0;             // controls are about to go
+  virtual void formRaised(Form& form) = 0;             // shown again while open
+};
+
+class Control {
+ public:
+  Control(Form& form, const ControlDesign& design);
+  virtual ~Control() = default;
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  const ControlDesign& design() const { return design_; }
+  const std::string& name() const { return design_.name; }
+  ControlKind kind() const { return design_.kind; }
+  Form& form() const { return form_; }
+
+  bool visible() const { return visible_; }
+  void setVisible(bool v);
+
+  // Accessible text: "Z3: row 3 impedance magnitude, ohms".
+  std::string accessibleDescription() const;
+
+ protected:
+  void notify();
+
+ private:
+  Form& form_;
+  const ControlDesign& design_;
+  bool visible_;
+};
+
+class TextBox final : public Control {
+ public:
+  TextBox(Form& form, const ControlDesign& design);
+
+  const std::string& text() const { return text_; }
+  // A write from code: the view follows, then the Change handler runs inside the write.
+  // Every write runs the handler, also one of the text already shown, so the field
+  // behind a box always ends as the parse of its text.
+  void setText(std::string text);
+  // An edit typed by the user, reported by the renderer: the handler runs, the view is
+  // not written back (it already shows the text, with the user's cursor in it).
+  void userEdit(std::string text);
+
+  std::function<void()> onChange;
+
+ private:
+  std::string text_;
+};
+
+class Label final : public Control {
+ public:
+  Label(Form& form, const ControlDesign& design);
+  const std::string& caption() const { return caption_; }
+  void setCaption(std::string caption);
+  const Color& backColor() const { return back_; }
+  void setBackColor(Color c);
+
+ private:
+  std::string caption_;
+  Color back_;
+};
+
+class CommandButton final : public Control {
+ public:
+  CommandButton(Form& form, const ControlDesign& design);
+  const std::string& caption() const { return caption_; }
+  void setCaption(std::string caption);
+  // A click, from the user or a test: runs the Click handler.
+  void click();
+  std::function<void()> onClick;
+
+ private:
+  std::string caption_;
+};
+
+class OptionButton final : public Control {
+ public:
+  OptionButton(Form& form, const ControlDesign& design);
+  const std::string& caption() const { return design().text; }
+  bool checked() const { return checked_; }
+  // Selecting one option button clears every other one of its window.
+  void setChecked(bool on);
+  void click() { setChecked(true); }
+
+ private:
+  bool checked_ = false;
+};
+
+class ProgressBar final : public Control {
+ public:
+  ProgressBar(Form& form, const ControlDesign& design);
+  float min() const { return min_; }
+  float max() const { return max_; }
+  float value() const { return value_; }
+  void setMin(float v);
+  void setMax(float v);
+  void setValue(float v);
+
+ private:
+  float min_ = 0.0f;
+  float max_ = 100.0f;
+  float value_ = 0.0f;
+};
+
+class Line final : public Control {
+ public:
+  Line(Form& form, const ControlDesign& design) : Control(form, design) {}
+};
+
+class MenuItem {
+ public:
+  MenuItem(const MenuDesign& design);
+  const MenuDesign& design() const { return design_; }
+  const std::string& name() const { return design_.name; }
+  const std::string& caption() const { return design_.caption; }
+  std::vector<std::unique_ptr<MenuItem>>& items() { return items_; }
+  void click();
+  std::function<void()> onClick;
+
+ private:
+  const MenuDesign& design_;
+  std::vector<std::unique_ptr<MenuItem>> items_;
+};
+
+class ControlNotFound : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A window: its design, and while it is open, its controls and menus.
+// Closing discards the controls; the window's own state lives in the class that owns
+// the Form. Opening again builds the controls afresh from the design.
+class Form {
+ public:
+  explicit Form(FormDesign design);
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+  ~Form();
+
+  const FormDesign& design() const { return design_; }
+  const std::string& name() const { return design_.name; }
+  bool isOpen() const { return open_; }
+
+  // Shows the window: when closed, builds the controls, runs `onCreate` (to bind
+  // handlers) and `onLoad`, then tells the observer; when open, only raises it.
+  void show();
+  // Closes the window: runs `onUnload`, tells the observer, discards the controls.
+  void close();
+
+  std::function<void()> onCreate;
+  std::function<void()> onLoad;
+  std::function<void()> onUnload;
+  // Runs after the window has closed (the program uses it to end after the last one).
+  std::function<void()> onClosed;
+
+  // Controls in design order; empty while closed.
+  const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
+  const std::vector<std::unique_ptr<MenuItem>>& menus() const { return menus_; }
+
+  Control* find(std::string_view name) const;
+  MenuItem* findMenu(std::string_view name) const;
+  template <class T>
+  T& get(std::string_view name) const {
+    auto* c = dynamic_cast<T*>(find(name));
+    if (c == nullptr) throw ControlNotFound("no such control: " + std::string(name));
+    return *c;
+  }
+  MenuItem& menu(std::string_view name) const;
+
+  void setObserver(FormObserver* observer) { observer_ = observer; }
+  FormObserver* observer() const { return observer_; }
+
+ private:
+  friend class Control;
+  friend class OptionButton;
+  FormDesign design_;
+  bool open_ = false;
+  std::vector<std::unique_ptr<Control>> controls_;
+  std::vector<std::unique_ptr<MenuItem>> menus_;
+  FormObserver* observer_ = nullptr;
+};
+
+}  // namespace tav::toolkit

@@ -1,0 +1,140 @@
+// The analyzer window `Base`: eight measurement rows, their mode buttons, the parameter
+// bar and the calibration selection, with its load and unload steps.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "windows/analyzer/analyzer_design.hpp"
+#include "windows/analyzer/analyzer_state.hpp"
+#include "toolkit/toolkit.hpp"
+#include "store/module1.hpp"
+#include "store/state_path.hpp"
+
+namespace tav::analyzer {
+
+class AnalyzerWindow {
+ public:
+  explicit AnalyzerWindow(store::Module1& module1);
+  AnalyzerWindow(const AnalyzerWindow&) = delete;
+  AnalyzerWindow& operator=(const AnalyzerWindow&) = delete;
+
+  toolkit::Form& form() { return form_; }
+  const toolkit::Form& form() const { return form_; }
+  AnalyzerState& state() { return state_; }
+  const AnalyzerState& state() const { return state_; }
+  store::Module1& module1() { return module1_; }
+
+  // Where the state file is read and written (store::LocateStateFile gives it for a
+  // program). Empty, as it starts, means the window has no state file: the load step
+  // finds none and the unload step writes none.
+  void setStateLocation(store::StateFileLocation location) { stateLocation_ = std::move(location); }
+  const store::StateFileLocation& stateLocation() const { return stateLocation_; }
+  // A state file named outright, read and written instead of the location's: for tools
+  // that work on a given file. Empty, as it starts, leaves the location in charge.
+  void setStateFilePath(std::filesystem::path path) { stateFilePath_ = std::move(path); }
+  const std::filesystem::path& stateFilePath() const { return stateFilePath_; }
+  // Whether the last unload step replaced its state file whole, and if not, why (which
+  // file and the system's reason; empty when the window has no state file). The window
+  // closes all the same; it tells no one itself but calls onStateFileNotSaved.
+  bool stateFileWritten() const { return stateFileWritten_; }
+  const std::string& stateFileProblem() const { return stateFileProblem_; }
+  std::function<void(const std::string& problem)> onStateFileNotSaved;
+
+  // The Results menu's commands. They survive the closing of the window; the items
+  // themselves exist while it is open. (Calibrate and Help belong to the program,
+  // which binds them.)
+  std::function<void()> onMenuSmithChart;
+  std::function<void()> onMenuExportTouchstone;
+  std::function<void()> onMenuExportCsv;
+  std::function<void()> onMenuCopyTable;
+
+  // Runs at the end of every evaluation of a row, with its number, while the solver's
+  // values for the row are still in the state.
+  std::function<void(int row)> onRowEvaluated;
+
+  // The texts of row i's mode button and reading boxes while the window is open.
+  struct RowTexts {
+    const std::string& mode;
+    const std::string& vrv;
+    const std::string& vrm;
+    const std::string& vz;
+  };
+  RowTexts rowTexts(int i) const;
+
+  // Rows 1 to 8; another number, or a closed window, does nothing.
+  void EvaluateRow(int i);
+  void CycleRowMode(int i);
+  void btnCalcAll_Click();
+  void SelectNextCalibration();
+  // The Click of the hidden button Calibrate: fits Req, K2, K3 and K1 to rows 1 to 4 as
+  // four reference resistors.
+  void SearchAnalyzerConstants();
+
+ private:
+  // Bound to the window's events while it is open.
+  void Form_Create();
+  void Form_Load();
+  void Form_Unload();
+  void Rline_Change();
+  void ReqTxt_Change();
+  void Kv2txt_Change();
+
+  double MeasureTotalError();
+
+  void ReadStateFile();
+  void WriteStateFile();
+  store::StateFileLocation chooseStateLocation() const;
+
+  struct Row {
+    toolkit::TextBox* freq = nullptr;
+    toolkit::TextBox* vrv = nullptr;
+    toolkit::TextBox* vrm = nullptr;
+    toolkit::TextBox* vz = nullptr;
+    toolkit::CommandButton* mode = nullptr;
+    toolkit::Label* z = nullptr;
+    toolkit::Label* angZ = nullptr;
+    toolkit::Label* r = nullptr;
+    toolkit::Label* x = nullptr;
+    toolkit::Label* rsp = nullptr;
+    toolkit::Label* rs = nullptr;
+    toolkit::Label* lsp = nullptr;
+    toolkit::Label* lc = nullptr;
+    toolkit::Label* qd = nullptr;
+    toolkit::Label* dq = nullptr;
+    toolkit::Label* swl = nullptr;
+    toolkit::Label* ro = nullptr;
+  };
+
+  void releaseControls();
+  static bool isRow(int i) { return i >= kFirstRow && i <= kLastRow; }
+
+  store::Module1& module1_;
+  AnalyzerState state_;
+  store::StateFileLocation stateLocation_;
+  std::filesystem::path stateFilePath_;
+  bool stateFileWritten_ = false;
+  std::string stateFileProblem_;
+  toolkit::Form form_;
+
+  // Bound while the window is open, null while it is closed.
+  std::array<Row, kLastRow + 1> rows_{};  // index r is row r
+  toolkit::TextBox* rline_ = nullptr;
+  toolkit::CommandButton* calSelect_ = nullptr;
+  toolkit::TextBox* calValTxt_ = nullptr;
+  toolkit::TextBox* vsgTxt_ = nullptr;
+  toolkit::TextBox* mhzTxt_ = nullptr;
+  toolkit::TextBox* reqTxt_ = nullptr;
+  toolkit::TextBox* kv1Txt_ = nullptr;
+  toolkit::TextBox* kv2Txt_ = nullptr;
+  toolkit::TextBox* kv3Txt_ = nullptr;
+  toolkit::CommandButton* calcAll_ = nullptr;
+  toolkit::TextBox* vs1Txt_ = nullptr;
+  toolkit::TextBox* vos1Txt_ = nullptr;
+  toolkit::TextBox* vos2Txt_ = nullptr;
+  toolkit::TextBox* vos3Txt_ = nullptr;
+};
+
+}  // namespace tav::analyzer

@@ -1,0 +1,77 @@
+// The calibration window: four reference resistors with their readings, their
+// evaluation with the window's constants, the constant search, and the six slots.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "windows/calibration/calibration_state.hpp"
+#include "toolkit/toolkit.hpp"
+#include "store/module1.hpp"
+
+namespace tav::calibration {
+
+class CalibrationWindow {
+ public:
+  // The window reads the module's Rline and writes its slot table; nothing else of it.
+  explicit CalibrationWindow(store::Module1& module);
+  CalibrationWindow(const CalibrationWindow&) = delete;
+  CalibrationWindow& operator=(const CalibrationWindow&) = delete;
+
+  toolkit::Form& form() { return form_; }
+  const toolkit::Form& form() const { return form_; }
+  CalibrationState& state() { return state_; }
+  const CalibrationState& state() const { return state_; }
+
+  void show() { form_.show(); }
+  void close() { form_.close(); }
+
+  // Solves the row being evaluated from the raw readings in Vrv, Vrm, Vz.
+  void SolveReference();
+  // Reads, solves and shows reference row i (1 to 4).
+  void EvaluateRefRow(int i);
+  void ComputeTotalError();
+  // What the Calculate button and every Recall button run.
+  void Calculate();
+  void SearchConstants();
+  // Both move the 22 boxes of the transfer list to or from slot SlotNumber (1 to 6).
+  void SaveSlot();
+  void RecallSlot();
+
+ private:
+  struct RowControls {
+    toolkit::TextBox* R = nullptr;
+    toolkit::TextBox* Vrv = nullptr;
+    toolkit::TextBox* Vrm = nullptr;
+    toolkit::TextBox* Vz = nullptr;
+    toolkit::TextBox* Z = nullptr;
+    toolkit::TextBox* Cos = nullptr;
+    toolkit::TextBox* Ang = nullptr;
+  };
+  static constexpr std::size_t kTransferCount = 22;
+
+  void bindControls();
+  void releaseControls();
+  void Load();
+  // Steps `x` up by `step` while the total error does not rise; `box`, when given, is
+  // written with each trial value and sets `x` back from its text.
+  void walk(double& x, double step, std::int16_t count, toolkit::TextBox* box);
+  void showSlotNumber();
+  bool bound() const { return errorTxt_ != nullptr; }
+
+  store::Module1& module_;
+  CalibrationState state_;
+  std::array<RowControls, 4> rows_{};
+  toolkit::TextBox* reqTxt_ = nullptr;
+  toolkit::TextBox* k1Txt_ = nullptr;
+  toolkit::TextBox* k2Txt_ = nullptr;
+  toolkit::TextBox* k3Txt_ = nullptr;
+  toolkit::TextBox* errorTxt_ = nullptr;
+  toolkit::TextBox* text6_ = nullptr;
+  toolkit::ProgressBar* progress_ = nullptr;
+  std::array<toolkit::TextBox*, kTransferCount> transfer_{};
+  // Last, so that its controls, whose handlers point into this object, go first.
+  toolkit::Form form_;
+};
+
+}  // namespace tav::calibration
