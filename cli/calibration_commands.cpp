@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/json.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 #include "windows/calibration/calibration_window.hpp"
 #include "engine/number_text.hpp"
 #include "store/module1.hpp"
@@ -16,9 +17,6 @@ namespace tav::cli {
 namespace {
 
 using toolkit::TextBox;
-
-// What the analyzer's Rm box shows at start-up.
-constexpr const char* kDefaultRline = "51.40";
 
 // "R,VRV,VRM,VZ": the texts of one reference row's four entry boxes.
 std::array<std::string, 4> SplitReference(const std::string& ref) {
@@ -91,7 +89,7 @@ int Run(const ParsedArgs& parsed, std::span<const TypedOption> typed, const char
   const auto refs = References(parsed);
   store::Module1 module;
   const std::string* rline = parsed.option("rline");
-  module.Rline = engine::ParseNumber(rline != nullptr ? *rline : kDefaultRline);
+  module.Rline = rline != nullptr ? engine::ParseNumber(*rline) : analyzer::kDefaultRline;
 
   calibration::CalibrationWindow window(module);
   window.show();

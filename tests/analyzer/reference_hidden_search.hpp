@@ -96,7 +96,28 @@ class ReferenceSearch {
     s.Vrm = reading(row.vrm);
     s.Vz = reading(row.vz);
     s.Vrv = reading(row.vrv);
-    engine::SolveImpedance(s, g, rline_, kv1Text_, kv3Text_);
+    g.Rline = engine::ParseNumber(rline_);
+    s.Kv3 = engine::ParseNumber(kv3Text_);
+    s.Kv1 = engine::ParseNumber(kv1Text_);
+    const engine::ImpedanceResult x =
+        engine::SolveImpedance({s.Freq[i], s.Vrv, s.Vrm, s.Vz}, {g.Rline, g.Req, s.Kv1, s.Kv2, s.Kv3, s.Isat, s.Pi});
+    s.Vrv = x.vrv;
+    s.Vrm = x.vrm;
+    s.Vz = x.vz;
+    s.Zmag[i] = x.zmag;
+    g.RowCos[i] = x.cosine;
+    s.AngleFolded = x.folded ? 1.0f : 0.0f;
+    s.Rpart[i] = x.r;
+    s.Xpart[i] = x.x;
+    s.AngZ[i] = x.angZ;
+    s.Rho = x.rho;
+    s.SWR = x.swr;
+    s.Ls = x.ls;
+    s.Q = x.q;
+    s.Cs = x.cs;
+    s.D = x.d;
+    s.Cp = x.cp;
+    s.Rp = x.rp;
     events.emplace_back("Z" + std::to_string(r), "");
   }
 

@@ -9,10 +9,15 @@
 
 #include "windows/analyzer/analyzer_design.hpp"
 #include "windows/analyzer/analyzer_state.hpp"
+#include "windows/analyzer/row_evaluation.hpp"
 #include "toolkit/toolkit.hpp"
 #include "store/module1.hpp"
 
 namespace tav::analyzer {
+
+// What the load step puts into Rm and Req.
+inline constexpr double kDefaultRline = 51.4;
+inline constexpr double kDefaultReq = 95000;
 
 class AnalyzerWindow {
  public:
@@ -49,8 +54,9 @@ class AnalyzerWindow {
   std::function<void()> onMenuCopyTable;
 
   // Runs at the end of every evaluation of a row, with its number, while the solver's
-  // values for the row are still in the state.
+  // values for the row are still in the state and lastEvaluation() is the row's.
   std::function<void(int row)> onRowEvaluated;
+  const RowEvaluation& lastEvaluation() const { return lastEvaluation_; }
 
   // The texts of row i's mode button and reading boxes while the window is open.
   struct RowTexts {
@@ -80,6 +86,7 @@ class AnalyzerWindow {
   void Kv2txt_Change();
 
   double MeasureTotalError();
+  engine::SolverParameters solverParameters() const;
 
   void ReadStateFile();
   void WriteStateFile();
@@ -113,6 +120,7 @@ class AnalyzerWindow {
   std::filesystem::path programDirectory_;
   std::filesystem::path stateFilePath_;
   bool stateFileWritten_ = false;
+  RowEvaluation lastEvaluation_;
   toolkit::Form form_;
 
   // Bound while the window is open, null while it is closed.

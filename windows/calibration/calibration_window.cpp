@@ -131,7 +131,7 @@ void CalibrationWindow::releaseControls() {
 
 void CalibrationWindow::Load() {
   state_.Pi = 4 * std::atan(1.0);
-  state_.Isat = 2.2e-8;
+  state_.Isat = engine::kDetectorSaturationCurrent;
   state_.CosWeight = 100000;
   state_.RefReq = 32500;
   state_.K1 = 1;
