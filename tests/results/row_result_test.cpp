@@ -149,5 +149,41 @@ TEST_F(RowResultTest, ReadingsAsTypedAndTheRmOfEachEvaluation) {
   EXPECT_FALSE(book.row(3).evaluated);
 }
 
+// The hidden search evaluates rows 1 to 4 on numbers until its end: the book then holds
+// the rows as they are shown, as a Calc All afterwards takes them.
+TEST_F(RowResultTest, AfterTheHiddenSearchTheBookHoldsTheRowsShown) {
+  const char* readings[][4] = {{"3.6", "0.772", "2.2433", "0.4577"},
+                               {"4.2", "0.3945", "1.8534", "0.8369"},
+                               {"5.6", "0.3619", "0.8712", "1.8186"},
+                               {"6.34", "0.7442", "0.4854", "2.2144"}};
+  for (int i = 1; i <= 4; ++i) {
+    typeRow(i, readings[i - 1][0], readings[i - 1][1], readings[i - 1][2], readings[i - 1][3]);
+  }
+  clickMode(2, 1);
+  clickMode(3, 2);
+  int recorded = 0;
+  book.onRecorded = [&](int) { ++recorded; };
+  window.form().get<toolkit::CommandButton>("Calibrate").click();
+  EXPECT_EQ(recorded, 4);
+  analyzer::RowResult afterSearch[4];
+  for (int i = 1; i <= 4; ++i) afterSearch[i - 1] = book.row(i);
+  ASSERT_GT(module1.Req, 95000);  // the search moved
+
+  window.btnCalcAll_Click();
+  for (int i = 1; i <= 4; ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    const analyzer::RowResult& a = afterSearch[i - 1];
+    const analyzer::RowResult& b = book.row(i);
+    EXPECT_EQ(a.mode, b.mode);
+    EXPECT_EQ(a.zmag, b.zmag);
+    EXPECT_EQ(a.angZ, b.angZ);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.rsOrRp, b.rsOrRp);
+    EXPECT_EQ(a.cs, b.cs);
+    EXPECT_EQ(a.swr, b.swr);
+    EXPECT_EQ(a.rm, b.rm);
+  }
+}
+
 }  // namespace
 }  // namespace tav::results

@@ -85,7 +85,10 @@ class AnalyzerWindow {
   void ReqTxt_Change();
   void Kv2txt_Change();
 
-  double MeasureTotalError();
+  // The hidden search's inputs, read once: rows 1 to 4 and the Rm box do not change
+  // while it runs, and K1 and K3 act only through the texts it writes into their boxes.
+  struct SearchInputs;
+  double MeasureTotalError(const SearchInputs& in);
   engine::SolverParameters solverParameters() const;
 
   void ReadStateFile();
