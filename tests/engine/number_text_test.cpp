@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <string>
@@ -49,6 +50,13 @@ TEST(ParseNumber, OutOfRangeMagnitudesStayWithinDoubles) {
   EXPECT_DOUBLE_EQ(ParseNumber("0." + std::string(5000, '0') + "1e5001"), 1.0);
 }
 
+// Texts joined by appending: GCC 12 sees a false overlap in "literal" + std::string at -O3.
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const auto part : parts) text.append(part);
+  return text;
+}
+
 // Mantissas far longer than any exponent limit: the digits' count and the exponent
 // offset each other.
 TEST(ParseNumber, LongMantissasMeetTheirExponent) {
@@ -57,17 +65,17 @@ TEST(ParseNumber, LongMantissasMeetTheirExponent) {
     std::string text;
     double expected;
   } cases[] = {
-      {"1" + zeros + "e-1000000", 1.0},
-      {"-1" + zeros + "e-1000000", -1.0},
-      {"0." + zeros + "1e1000001", 1.0},
-      {"0." + zeros + "25e1000002", 25.0},
-      {"123" + zeros.substr(0, 200000) + "e-200000", 123.0},
-      {"1" + zeros.substr(0, 400000) + "e-400010", 1e-10},
-      {"1" + zeros.substr(0, 100001) + "D-100001", 1.0},
-      {"1" + zeros + "e-99999999999999999999999", 0.0},
-      {"0." + zeros + "1e99999999999999999999999", std::numeric_limits<double>::infinity()},
-      {"1" + zeros + "e-999999", 10.0},
-      {std::string(500, '9') + "e-500", 1.0},
+      {Join({"1", zeros, "e-1000000"}), 1.0},
+      {Join({"-1", zeros, "e-1000000"}), -1.0},
+      {Join({"0.", zeros, "1e1000001"}), 1.0},
+      {Join({"0.", zeros, "25e1000002"}), 25.0},
+      {Join({"123", zeros.substr(0, 200000), "e-200000"}), 123.0},
+      {Join({"1", zeros.substr(0, 400000), "e-400010"}), 1e-10},
+      {Join({"1", zeros.substr(0, 100001), "D-100001"}), 1.0},
+      {Join({"1", zeros, "e-99999999999999999999999"}), 0.0},
+      {Join({"0.", zeros, "1e99999999999999999999999"}), std::numeric_limits<double>::infinity()},
+      {Join({"1", zeros, "e-999999"}), 10.0},
+      {Join({std::string(500, '9'), "e-500"}), 1.0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseNumber(c.text), c.expected) << c.text.substr(0, 12) << "... (" << c.text.size() << " characters)";
@@ -227,7 +235,7 @@ std::string ExactlyRounded(double v, int decimals) {
     }
   }
   const std::size_t intLen = digits.size() - d;
-  return (v < 0 ? "-" : "") + digits.substr(0, intLen) + "." + digits.substr(intLen);
+  return Join({v < 0 ? "-" : "", digits.substr(0, intLen), ".", digits.substr(intLen)});
 }
 
 // Exact halves at every number of decimals and magnitude: an adjustment of the value
@@ -256,22 +264,22 @@ TEST(FormatNumber, RoundsExactHalvesAwayFromZeroAtAnyDecimals) {
 // not written.
 TEST(FormatNumber, WritesEveryDecimalOfALongPattern) {
   const std::string hashes(400, '#');
-  EXPECT_EQ(FormatNumber(1.0, "#." + hashes), "1." + std::string(400, '0'));
-  EXPECT_EQ(FormatNumber(-2.5, "0." + hashes + "pF"), "-2.5" + std::string(399, '0') + "pF");
-  EXPECT_EQ(FormatNumber(0.1, "#." + std::string(60, '0')),
+  EXPECT_EQ(FormatNumber(1.0, Join({"#.", hashes})), Join({"1.", std::string(400, '0')}));
+  EXPECT_EQ(FormatNumber(-2.5, Join({"0.", hashes, "pF"})), Join({"-2.5", std::string(399, '0'), "pF"}));
+  EXPECT_EQ(FormatNumber(0.1, Join({"#.", std::string(60, '0')})),
             ".100000000000000005551115123125782702118158340454101562500000");
-  EXPECT_EQ(FormatNumber(0.0, "0." + hashes), "0." + std::string(400, '0'));
-  const std::string max = FormatNumber(std::numeric_limits<double>::max(), "#." + hashes);
+  EXPECT_EQ(FormatNumber(0.0, Join({"0.", hashes})), Join({"0.", std::string(400, '0')}));
+  const std::string max = FormatNumber(std::numeric_limits<double>::max(), Join({"#.", hashes}));
   EXPECT_EQ(max, ExactlyRounded(std::numeric_limits<double>::max(), 400));
   EXPECT_EQ(max.size(), 309 + 1 + 400);
   // The least subnormal has 1074 decimals, the last a 5: a half at 1073.
   const double least = std::numeric_limits<double>::denorm_min();
   for (const int decimals : {1073, 1074, 1075, 3000}) {
-    const std::string pattern = "0." + std::string(static_cast<std::size_t>(decimals), '0');
+    const std::string pattern = Join({"0.", std::string(static_cast<std::size_t>(decimals), '0')});
     EXPECT_EQ(FormatNumber(least, pattern), ExactlyRounded(least, decimals)) << decimals;
   }
   // 5^1074 ends in 5625.
-  EXPECT_TRUE(FormatNumber(least, "0." + std::string(1073, '0')).ends_with("563"));
+  EXPECT_TRUE(FormatNumber(least, Join({"0.", std::string(1073, '0')})).ends_with("563"));
 }
 
 // Against the exact expansion over every magnitude up to the largest double, exact
@@ -291,7 +299,7 @@ TEST(FormatNumber, RoundsTheExactValueAtAnyMagnitudeAndDecimals) {
     }
     if (n % 4 == 2) v = std::ldexp(static_cast<double>(b >> 11), static_cast<int>(b % 1000));  // big integers
     if (!std::isfinite(v)) continue;
-    const std::string pattern = "0." + std::string(static_cast<std::size_t>(decimals), '#');
+    const std::string pattern = Join({"0.", std::string(static_cast<std::size_t>(decimals), '#')});
     ASSERT_EQ(FormatNumber(v, pattern), ExactlyRounded(v, decimals)) << v << " to " << decimals;
   }
 }
