@@ -31,8 +31,8 @@ void EnsureApplication() {
   static int argc = 1;
   static char name[] = "tavrelle-bench";
   static char* argv[] = {name, nullptr};
-  // Lives to the end of the process: Qt's own statics go after it.
-  new QApplication(argc, argv);
+  // Lives to the end of the process, past every benchmark's windows.
+  static QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
 }
 

@@ -585,6 +585,7 @@ void QtRenderer::fitTexts(View& view) {
   const toolkit::FormDesign& design = view.form->design();
   const QRect bounds(0, 0, twipsToPixels(design.clientWidth), twipsToPixels(design.clientHeight));
   std::vector<QRect> rects;
+  rects.reserve(view.entries.size());
   for (const Entry& e : view.entries) rects.push_back(e.widget->geometry());
   for (std::size_t i = 0; i < view.entries.size(); ++i) {
     Entry& e = view.entries[i];
@@ -627,6 +628,7 @@ void QtRenderer::chainTabs(View& view) {
 namespace {
 std::vector<std::string> captionsOf(const std::vector<std::unique_ptr<toolkit::MenuItem>>& items) {
   std::vector<std::string> captions;
+  captions.reserve(items.size());
   for (const auto& item : items) captions.push_back(item->caption());
   return captions;
 }

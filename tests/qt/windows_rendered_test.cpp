@@ -194,6 +194,7 @@ std::vector<std::string> ReadingOrder(const toolkit::Form& form) {
   std::stable_sort(takers.begin(), takers.end(),
                    [](auto* a, auto* b) { return a->top != b->top ? a->top < b->top : a->left < b->left; });
   std::vector<std::string> names;
+  names.reserve(takers.size());
   for (auto* d : takers) names.push_back(d->name);
   return names;
 }
