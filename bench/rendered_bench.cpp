@@ -31,8 +31,8 @@ void EnsureApplication() {
   static int argc = 1;
   static char name[] = "tavrelle-bench";
   static char* argv[] = {name, nullptr};
-  // Lives to the end of the process, past every benchmark's windows.
-  static QApplication app(argc, argv);
+  // Never destroyed: a static one would go after Qt's own statics at exit, and crash.
+  new QApplication(argc, argv);  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
   QApplication::setQuitOnLastWindowClosed(false);
 }
 
