@@ -1,6 +1,7 @@
 #include "results/touchstone.hpp"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "results/exact_number.hpp"
 #include "results/results_book.hpp"
@@ -45,12 +46,28 @@ ExportText TouchstoneText(const std::vector<analyzer::RowResult>& rows, const Ex
     const auto s = ReflectionCoefficient(row.r, row.x, ctx.rm);
     if (!std::isfinite(row.freq) || row.freq < 0 || !std::isfinite(s.real()) || !std::isfinite(s.imag())) {
       t += "! Row " + std::to_string(row.row) + " left out: it has no valid frequency or S11\n";
+      out.leftOut.push_back(row.row);
       continue;
     }
-    t += ExactNumber(row.freq) + " " + ExactNumber(s.real()) + " " + ExactNumber(s.imag()) + "\n";
+    t += ExactNumber(row.freq) + " " + ExactNumber(s.real()) + " " + ExactNumber(s.imag());
+    // The readings fit no real triangle: the cosine was folded back below 1.
+    if (row.folded) t += " ! folded";
+    t += "\n";
   }
   out.ok = true;
   return out;
+}
+
+std::optional<std::pair<int, int>> FirstRepeatedFrequency(const std::vector<analyzer::RowResult>& rows) {
+  std::unordered_map<double, int> seen;
+  for (const auto& row : rows) {
+    if (!row.evaluated || std::isnan(row.freq)) continue;
+    // +0 and -0 are one frequency.
+    const double key = row.freq == 0 ? 0.0 : row.freq;
+    const auto [at, fresh] = seen.emplace(key, row.row);
+    if (!fresh) return std::pair{at->second, row.row};
+  }
+  return std::nullopt;
 }
 
 }  // namespace tav::results

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <complex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "windows/analyzer/row_result.hpp"
 #include "results/export_context.hpp"
+#include "windows/analyzer/row_result.hpp"
 
 namespace tav::results {
 
@@ -15,6 +17,7 @@ struct ExportText {
   bool ok = false;
   std::string text;   // the file's contents when ok
   std::string error;  // why nothing can be written when not
+  std::vector<int> leftOut;  // rows left out for a negative frequency or no finite S11
 };
 
 // S11 = (Z - rm) / (Z + rm) of Z = r + jx.
@@ -22,7 +25,13 @@ std::complex<double> ReflectionCoefficient(double r, double x, double rm);
 
 // The file for `rows` (evaluated ones only, sorted by frequency). Fails when `ctx.rm` is
 // not a positive number. A row without a finite frequency or S11 is left out, with a
-// comment line saying so.
+// comment line saying so; a folded row's line ends in the comment "! folded". Readers
+// want strictly increasing frequencies: pass no two rows of one frequency (see
+// FirstRepeatedFrequency).
 ExportText TouchstoneText(const std::vector<analyzer::RowResult>& rows, const ExportContext& ctx);
+
+// The numbers of the first two evaluated rows, in the order given, that have the same
+// frequency; nothing when no frequency repeats.
+std::optional<std::pair<int, int>> FirstRepeatedFrequency(const std::vector<analyzer::RowResult>& rows);
 
 }  // namespace tav::results

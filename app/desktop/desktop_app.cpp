@@ -48,8 +48,10 @@ DesktopApp::DesktopApp(const std::filesystem::path& programDir)
   program_.showMessageBox = [this](const std::string& title, const std::string& text) {
     renderer_.showMessageBox(&program_.baseForm(), title, text);
   };
+  auto hooks = results::qt::DesktopHooks::Dialogs();
+  hooks.mainWindow = [this] { return renderer_.window(program_.baseForm()); };
   results_ = std::make_unique<results::qt::ResultsMenu>(*program_.base().get<analyzer::AnalyzerWindow>(),
-                                                        std::string("Tavrelle ") + TAVRELLE_VERSION);
+                                                        std::string("Tavrelle ") + TAVRELLE_VERSION, std::move(hooks));
   endTimer_.setInterval(kEndPollMs);
   QObject::connect(&endTimer_, &QTimer::timeout, [this] { endWhenIdle(); });
 }
