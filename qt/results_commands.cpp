@@ -59,22 +59,41 @@ QString SuggestedFileName(const QDate& date, const QString& suffix) {
 
 QRect PlaceBeside(const QRect& anchor, QSize size, const QRect& screen) {
   constexpr int kGap = 8;
-  // Narrower than this, the plots would be unreadable: rather overlap the main window.
-  constexpr int kNarrowest = 480;
+  // Smaller than this, the chart and the plots would be unreadable: rather cover part of
+  // the main window.
+  constexpr QSize kSmallest(480, 400);
   size = size.boundedTo(screen.size());
-  const int rightRoom = screen.right() - anchor.right() - kGap;
-  const int leftRoom = anchor.left() - screen.left() - kGap;
-  const bool right = rightRoom >= size.width() || (leftRoom < size.width() && rightRoom >= leftRoom);
-  const int room = right ? rightRoom : leftRoom;
-  int x = 0;
-  if (room >= std::min(size.width(), kNarrowest)) {
-    size.setWidth(std::min(size.width(), room));
-    x = right ? anchor.right() + 1 + kGap : anchor.left() - kGap - size.width();
-  } else {
-    x = right ? screen.right() + 1 - size.width() : screen.left();
-  }
+  const QSize smallest = kSmallest.boundedTo(size);
+  auto fit = [](int room, int least, int most) { return std::clamp(room, least, most); };
+  // Beside on the left or the right, top edges level; or under or over it, left edges
+  // level. Where the room is short the window shrinks, down to the smallest size, and
+  // then moves in from the screen's edge over the main window.
   const int y = std::clamp(anchor.top(), screen.top(), screen.bottom() + 1 - size.height());
-  return {QPoint(x, y), size};
+  const int x = std::clamp(anchor.left(), screen.left(), screen.right() + 1 - size.width());
+  const int w = fit(screen.right() - anchor.right() - kGap, smallest.width(), size.width());
+  const int wl = fit(anchor.left() - screen.left() - kGap, smallest.width(), size.width());
+  const int h = fit(screen.bottom() - anchor.bottom() - kGap, smallest.height(), size.height());
+  const int ha = fit(anchor.top() - screen.top() - kGap, smallest.height(), size.height());
+  const QRect sides[] = {
+      {QPoint(std::min(anchor.right() + 1 + kGap, screen.right() + 1 - w), y), QSize(w, size.height())},
+      {QPoint(std::max(anchor.left() - kGap - wl, screen.left()), y), QSize(wl, size.height())},
+      {QPoint(x, std::min(anchor.bottom() + 1 + kGap, screen.bottom() + 1 - h)), QSize(size.width(), h)},
+      {QPoint(x, std::max(anchor.top() - kGap - ha, screen.top())), QSize(size.width(), ha)},
+  };
+  auto hidden = [&](const QRect& r) {
+    const QRect both = r.intersected(anchor);
+    return both.isEmpty() ? 0 : both.width() * both.height();
+  };
+  auto area = [](const QRect& r) { return r.width() * r.height(); };
+  // Whole and clear of the main window where it can; else clear and largest; else as
+  // little over it as it can.
+  for (const QRect& r : sides) {
+    if (r.size() == size && hidden(r) == 0) return r;
+  }
+  return *std::min_element(std::begin(sides), std::end(sides), [&](const QRect& a, const QRect& b) {
+    if (hidden(a) != hidden(b)) return hidden(a) < hidden(b);
+    return area(a) > area(b);
+  });
 }
 
 ResultsCommands::ResultsCommands(ResultsBook& book, std::function<ExportContext()> context, DesktopHooks hooks)

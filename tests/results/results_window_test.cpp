@@ -494,7 +494,7 @@ TEST(DesktopResults, ResultsWindowOpensBesideTheAnalyzerWindowWithinTheScreen) {
   EXPECT_FALSE(results->frameGeometry().intersects(base->frameGeometry()))
       << "results at " << results->x() << "," << results->y() << " over the analyzer window";
   EXPECT_TRUE(base->screen()->availableGeometry().contains(results->frameGeometry()));
-  EXPECT_GE(results->x(), base->frameGeometry().right());
+  EXPECT_EQ(results->size(), QSize(1000, 520)) << "there is room for all of it";
   app.closeAll();
 }
 
@@ -535,29 +535,34 @@ TEST(DesktopResults, WithTheHelpWindowOpenTheResultsWindowStillGoesWithTheAnalyz
   EXPECT_TRUE(app.program().finished());
 }
 
-TEST(PlaceBeside, RightWhereThereIsRoomElseLeftElseTheRoomierSideAndAlwaysOnTheScreen) {
+TEST(PlaceBeside, TheFirstSideWhereItFitsElseTheRoomiestAndAlwaysOnTheScreen) {
   const QRect screen(0, 0, 1920, 1080);
+  const QSize size(1000, 520);
   struct Case {
     const char* what;
     QRect anchor;
     QSize size;
     QRect expected;
   } cases[] = {
-      {"room on the right", {0, 0, 600, 400}, {1000, 520}, {608, 0, 1000, 520}},
-      {"room on the left only", {1300, 100, 600, 400}, {1000, 520}, {292, 100, 1000, 520}},
-      {"neither: shrunk to the roomier side", {600, 50, 600, 400}, {1000, 520}, {1208, 50, 712, 520}},
-      {"neither, more room on the left", {720, 50, 600, 400}, {1000, 520}, {0, 50, 712, 520}},
-      {"too little room anywhere: flush right, over the anchor", {200, 0, 1300, 400}, {1000, 520}, {920, 0, 1000, 520}},
-      {"too little room anywhere: flush left", {420, 0, 1300, 400}, {1000, 520}, {0, 0, 1000, 520}},
-      {"below the screen's foot: lifted", {0, 900, 600, 400}, {1000, 520}, {608, 560, 1000, 520}},
-      {"above the screen's top: lowered", {0, -40, 600, 400}, {1000, 520}, {608, 0, 1000, 520}},
-      {"larger than the screen: cut to it", {0, 0, 100, 100}, {4000, 3000}, {1920 - 1812, 0, 1812, 1080}},
+      {"room on the right", {0, 0, 600, 400}, size, {608, 0, 1000, 520}},
+      {"room on the left only", {1300, 100, 600, 400}, size, {292, 100, 1000, 520}},
+      {"room below only", {600, 50, 600, 400}, size, {600, 458, 1000, 520}},
+      {"room above only", {600, 600, 600, 400}, size, {600, 72, 1000, 520}},
+      {"room nowhere whole: shrunk on the roomiest side", {500, 200, 900, 700}, size, {1408, 200, 512, 520}},
+      {"too little room anywhere: smallest, over it on the right", {200, 100, 1500, 900}, size, {1440, 100, 480, 520}},
+      {"too little room anywhere: smallest, over it on the left", {390, 100, 1520, 900}, size, {0, 100, 480, 520}},
+      {"too little room anywhere: smallest, over its foot", {400, 380, 1120, 320}, size, {400, 680, 1000, 400}},
+      {"below the screen's foot: lifted", {0, 900, 600, 400}, size, {608, 560, 1000, 520}},
+      {"above the screen's top: lowered", {0, -40, 600, 400}, size, {608, 0, 1000, 520}},
+      {"larger than the screen: cut to it", {0, 0, 100, 100}, {4000, 3000}, {108, 0, 1812, 1080}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QRect got = PlaceBeside(c.anchor, c.size, screen);
     EXPECT_EQ(got, c.expected) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
     EXPECT_TRUE(screen.contains(got));
+    EXPECT_GE(got.width(), std::min(480, c.size.width()));
+    EXPECT_GE(got.height(), std::min(400, c.size.height()));
   }
   // A second screen to the right of the first.
   const QRect second(1920, 0, 1280, 1024);
