@@ -17,31 +17,18 @@
 #include "windows/analyzer/row_result.hpp"
 #include "cli/json.hpp"
 #include "engine/number_text.hpp"
+#include "engine/row_mode.hpp"
 #include "results/csv_export.hpp"
 #include "results/readings_csv.hpp"
 #include "results/results_book.hpp"
+#include "results/row_cells.hpp"
 #include "results/touchstone.hpp"
 #include "store/module1.hpp"
 #include "store/state_file.hpp"
+#include "tavrelle/version.hpp"
 
 namespace tav::cli {
 namespace {
-
-// The row's cells as tavrelle-cli row prints them.
-constexpr std::array<std::pair<const char*, const char*>, 12> kCells = {{
-    {"Z", "Z1"},
-    {"AngZ", "AngZ1"},
-    {"R", "R1lab"},
-    {"X", "X1"},
-    {"Rsp", "Rsp1"},
-    {"Rs", "Rs1"},
-    {"Lsp", "Lsp1"},
-    {"LC", "LC1"},
-    {"QD", "QD1"},
-    {"DQ", "DQ1"},
-    {"SWL", "SWL1"},
-    {"RO", "RO1"},
-}};
 
 struct Evaluated {
   analyzer::RowResult result;
@@ -83,7 +70,7 @@ class ModeRows {
   explicit ModeRows(analyzer::AnalyzerWindow& window) : window_(window) { results::RecordEvaluations(window_, book_); }
 
   Evaluated evaluate(const results::ReadingLine& line, const std::string& mode) {
-    const int r = mode == "Ls" ? 1 : mode == "Cs" ? 2 : 3;
+    const int r = 1 + static_cast<int>(engine::RowModeOf(mode).value_or(engine::RowMode::Ls));
     Row& row = bind(r);
     row.freq->userEdit(line.freq);
     row.vrv->userEdit(line.vrv);
@@ -102,7 +89,9 @@ class ModeRows {
     e.result.row = line.line;
     JsonWriter cells;
     cells.beginObject();
-    for (std::size_t k = 0; k < kCells.size(); ++k) cells.key(kCells[k].first).value(row.cells[k]->caption());
+    for (std::size_t k = 0; k < results::kRowCells.size(); ++k) {
+      cells.key(results::kRowCells[k].key).value(row.cells[k]->caption());
+    }
     cells.key("mode").value(row.mode->caption());
     cells.key("angleColor").value(toolkit::toString(row.cells[1]->backColor()));
     cells.endObject();
@@ -118,23 +107,21 @@ class ModeRows {
     toolkit::TextBox* vrm = nullptr;
     toolkit::TextBox* vz = nullptr;
     toolkit::CommandButton* mode = nullptr;
-    std::array<toolkit::Label*, kCells.size()> cells{};
+    std::array<toolkit::Label*, results::kRowCells.size()> cells{};
   };
 
   Row& bind(int r) {
     Row& row = rows_[static_cast<std::size_t>(r)];
     if (row.bound) return row;
     const toolkit::Form& f = window_.form();
-    const std::string n = std::to_string(r);
-    row.freq = &f.get<toolkit::TextBox>("Freq" + n);
-    row.vrv = &f.get<toolkit::TextBox>("Vrv" + n + "txt");
-    row.vrm = &f.get<toolkit::TextBox>("Vrm" + n + "txt");
-    row.vz = &f.get<toolkit::TextBox>("Vz" + n + "txt");
-    row.mode = &f.get<toolkit::CommandButton>("Command" + n);
-    for (std::size_t k = 0; k < kCells.size(); ++k) {
-      std::string name = kCells[k].second;
-      name.replace(name.find('1'), 1, n);
-      row.cells[k] = &f.get<toolkit::Label>(name);
+    const analyzer::RowNames n = analyzer::RowControlNames(r);
+    row.freq = &f.get<toolkit::TextBox>(n.freq);
+    row.vrv = &f.get<toolkit::TextBox>(n.vrv);
+    row.vrm = &f.get<toolkit::TextBox>(n.vrm);
+    row.vz = &f.get<toolkit::TextBox>(n.vz);
+    row.mode = &f.get<toolkit::CommandButton>(n.mode);
+    for (std::size_t k = 0; k < results::kRowCells.size(); ++k) {
+      row.cells[k] = &f.get<toolkit::Label>(n.*results::kRowCells[k].label);
     }
     row.bound = true;
     return row;
@@ -186,10 +173,10 @@ std::string JsonText(const std::vector<Evaluated>& rows) {
 
 int RunBatch(const Args& args, std::istream& in, std::ostream& out, std::ostream& err) {
   const ParsedArgs parsed = ParseArgs(args, {"rm", "req", "k1", "k2", "k3", "state", "mode", "format"});
-  std::string mode = "Ls";
+  std::string mode(engine::Caption(engine::RowMode::Ls));
   if (const std::string* m = parsed.option("mode")) {
     mode = *m;
-    if (mode != "Ls" && mode != "Cs" && mode != "Cp") throw UsageError{"mode must be Ls, Cs or Cp, not " + mode};
+    if (!engine::RowModeOf(mode)) throw UsageError{"mode must be Ls, Cs or Cp, not " + mode};
   }
   std::string format = "csv";
   if (const std::string* f = parsed.option("format")) format = *f;
@@ -226,8 +213,8 @@ int RunBatch(const Args& args, std::istream& in, std::ostream& out, std::ostream
   form.show();
   // Without a state file the parameter bar starts as tavrelle-cli row's does.
   std::array<std::pair<const char*, std::string>, 5> bar = {{
-      {"rm", "51.4"},
-      {"req", "95000"},
+      {"rm", engine::NumberToText(analyzer::kDefaultRline)},
+      {"req", engine::NumberToText(analyzer::kDefaultReq)},
       {"k1", "1"},
       {"k2", "1"},
       {"k3", "1"},
@@ -263,7 +250,7 @@ int RunBatch(const Args& args, std::istream& in, std::ostream& out, std::ostream
     out << JsonText(rows);
   } else {
     results::ExportContext ctx;
-    ctx.program = std::string("Tavrelle ") + TAVRELLE_VERSION;
+    ctx.program = std::string("Tavrelle ").append(kVersion);
     ctx.date = results::UtcTimestamp();
     ctx.rm = engine::ParseNumber(form.get<toolkit::TextBox>("Rline").text());
     ctx.req = module1.Req;

@@ -11,8 +11,8 @@ namespace tav::cli {
 // Each command lives in its own file; this table only lists them.
 const std::vector<CommandEntry>& Commands() {
   static const std::vector<CommandEntry> table = {
-      {"calculate", "calculate [--rline T] [--req T] [--k1 T] [--k2 T] [--k3 T] REF1 REF2 REF3 REF4", RunCalculate},
-      {"calibrate", "calibrate [--rline T] REF1 REF2 REF3 REF4", RunCalibrate},
+      {"calculate", "calculate [--rm T] [--req T] [--k1 T] [--k2 T] [--k3 T] REF1 REF2 REF3 REF4", RunCalculate},
+      {"calibrate", "calibrate [--rm T] REF1 REF2 REF3 REF4", RunCalibrate},
       {"row", kRowSynopsis, RunRow},
       {"batch", kBatchSynopsis, RunBatchOnStdin},
       {"rows", kRowsSynopsis, RunRows},

@@ -9,6 +9,7 @@
 #include "windows/analyzer/analyzer_window.hpp"
 #include "cli/json.hpp"
 #include "cli/row_json.hpp"
+#include "engine/row_mode.hpp"
 #include "store/module1.hpp"
 
 namespace tav::cli {
@@ -43,7 +44,7 @@ int RunRows(const Args& args, std::ostream& out, std::ostream& /*err*/) {
   const std::string* statePath = parsed.option("state");
   if (statePath == nullptr) throw UsageError{"needs --state FILE"};
   std::array<std::string, kRowCount> modes;
-  modes.fill("Ls");
+  modes.fill(std::string(engine::Caption(engine::RowMode::Ls)));
   if (const std::string* list = parsed.option("modes")) modes = ParseModes(*list);
 
   store::Module1 module1;
@@ -57,7 +58,7 @@ int RunRows(const Args& args, std::ostream& out, std::ostream& /*err*/) {
   // there; an evaluation reads only the boxes and the parameters, so the earlier ones
   // leave no trace.
   bool anyLs = false;
-  for (const std::string& mode : modes) anyLs = anyLs || mode == "Ls";
+  for (const std::string& mode : modes) anyLs = anyLs || mode == engine::Caption(engine::RowMode::Ls);
   if (anyLs) form.get<toolkit::CommandButton>("btnCalcAll").click();
   for (int row = analyzer::kFirstRow; row <= analyzer::kLastRow; ++row) {
     ClickModeButtonTo(form, row, modes[static_cast<std::size_t>(row - analyzer::kFirstRow)]);

@@ -88,9 +88,9 @@ bool HoldsNumber(std::string_view text) {
 
 void RecordEvaluations(analyzer::AnalyzerWindow& window, ResultsBook& book) {
   window.onRowEvaluated = [&window, &book](int row) {
-    const auto texts = window.rowTexts(row);
-    auto result =
-        analyzer::CaptureRowResult(window.state(), window.module1(), row, texts.mode, texts.vrv, texts.vrm, texts.vz);
+    const analyzer::RowEvaluation& e = window.lastEvaluation();
+    if (!e.mode) return;
+    auto result = analyzer::RowResultOf(e, *e.mode);
     if (!HoldsNumber(window.form().get<toolkit::TextBox>("Freq" + std::to_string(row)).text())) {
       result.freq = std::numeric_limits<double>::quiet_NaN();
     }

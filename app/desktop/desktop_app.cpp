@@ -9,10 +9,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 
+#include "store/state_path.hpp"
 #include "windows/analyzer/analyzer_window.hpp"
 #include "windows/calibration/calibration_window.hpp"
+#include "tavrelle/version.hpp"
 
 namespace tav::desktop {
 
@@ -21,7 +24,7 @@ namespace {
 frame::WindowFactory AnalyzerFactory(const std::filesystem::path& programDir) {
   return [programDir](store::Module1& module) {
     auto window = std::make_unique<analyzer::AnalyzerWindow>(module);
-    window->setProgramDirectory(programDir);
+    window->setStateLocation(store::LocateStateFile(programDir));
     return frame::OwnedWindow::Of(std::move(window));
   };
 }
@@ -48,10 +51,17 @@ DesktopApp::DesktopApp(const std::filesystem::path& programDir)
   program_.showMessageBox = [this](const std::string& title, const std::string& text) {
     renderer_.showMessageBox(&program_.baseForm(), title, text);
   };
+  program_.base().get<analyzer::AnalyzerWindow>()->onStateFileNotSaved = [this](const std::string& problem) {
+    program_.reportNotSaved(problem);
+  };
+  program_.printError = [](const std::string& line) { std::cerr << line << std::endl; };
+  // No one sees the windows on these platforms, so no one could answer a message box.
+  const QString platform = QGuiApplication::platformName();
+  program_.setAttended(platform != "offscreen" && platform != "minimal");
   auto hooks = results::qt::DesktopHooks::Dialogs();
   hooks.mainWindow = [this] { return renderer_.window(program_.baseForm()); };
   results_ = std::make_unique<results::qt::ResultsMenu>(*program_.base().get<analyzer::AnalyzerWindow>(),
-                                                        std::string("Tavrelle ") + TAVRELLE_VERSION, std::move(hooks));
+                                                        std::string("Tavrelle ").append(kVersion), std::move(hooks));
   endTimer_.setInterval(kEndPollMs);
   QObject::connect(&endTimer_, &QTimer::timeout, [this] { endWhenIdle(); });
 }
@@ -66,6 +76,7 @@ void DesktopApp::start() {
 void DesktopApp::closeAll() {
   if (closing_) return;
   closing_ = true;
+  program_.setAttended(false);  // the session is ending: no one waits for a message box
   for (toolkit::Form* form : program_.windows()) form->close();
   closing_ = false;
 }

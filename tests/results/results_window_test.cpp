@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -446,11 +447,22 @@ TEST_F(ResultsMenuExport, AFoldedRowsLineSaysSo) {
   EXPECT_EQ(data, 8);
 }
 
+// The desktop program with its state file in `dir`, not in the user's own place.
+std::unique_ptr<desktop::DesktopApp> DesktopIn(const fs::path& dir) {
+  ::setenv("TAVRELLE_STATE_DIR", dir.c_str(), 1);
+  auto app = std::make_unique<desktop::DesktopApp>(dir);
+  ::unsetenv("TAVRELLE_STATE_DIR");
+  app->start();
+  return app;
+}
+
 // The desktop program as it runs: the Results menu drawn by the renderer and clicked.
 TEST(DesktopResults, MenuBarHasResultsBetweenCalibrateAndHelpAndItOpensTheResultsWindow) {
   const tav::testing::TempDir temp;
   const fs::path dir = temp.path();
+  ::setenv("TAVRELLE_STATE_DIR", dir.c_str(), 1);  // not the user's own state file
   desktop::DesktopApp app(dir);
+  ::unsetenv("TAVRELLE_STATE_DIR");
   app.start();
   QWidget* base = app.renderer().window(app.program().baseForm());
   ASSERT_NE(base, nullptr);
@@ -481,8 +493,8 @@ TEST(DesktopResults, MenuBarHasResultsBetweenCalibrateAndHelpAndItOpensTheResult
 
 TEST(DesktopResults, ResultsWindowOpensBesideTheAnalyzerWindowWithinTheScreen) {
   const tav::testing::TempDir temp;
-  desktop::DesktopApp app(temp.path());
-  app.start();
+  const auto desktop = DesktopIn(temp.path());
+  desktop::DesktopApp& app = *desktop;
   QWidget* base = app.renderer().window(app.program().baseForm());
   ASSERT_NE(base, nullptr);
   base->move(base->screen()->availableGeometry().topLeft());
@@ -500,8 +512,8 @@ TEST(DesktopResults, ResultsWindowOpensBesideTheAnalyzerWindowWithinTheScreen) {
 
 TEST(DesktopResults, ClosingTheAnalyzerWindowClosesTheResultsWindowAndEndsTheRun) {
   const tav::testing::TempDir temp;
-  desktop::DesktopApp app(temp.path());
-  app.start();
+  const auto desktop = DesktopIn(temp.path());
+  desktop::DesktopApp& app = *desktop;
   toolkit::Form& base = app.program().baseForm();
   base.menu("menuSmithChart").click();
   QApplication::processEvents();
@@ -518,8 +530,8 @@ TEST(DesktopResults, ClosingTheAnalyzerWindowClosesTheResultsWindowAndEndsTheRun
 
 TEST(DesktopResults, WithTheHelpWindowOpenTheResultsWindowStillGoesWithTheAnalyzerWindow) {
   const tav::testing::TempDir temp;
-  desktop::DesktopApp app(temp.path());
-  app.start();
+  const auto desktop = DesktopIn(temp.path());
+  desktop::DesktopApp& app = *desktop;
   toolkit::Form& base = app.program().baseForm();
   base.menu("menuHelp").click();
   base.menu("menuSmithChart").click();

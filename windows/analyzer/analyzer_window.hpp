@@ -9,10 +9,16 @@
 
 #include "windows/analyzer/analyzer_design.hpp"
 #include "windows/analyzer/analyzer_state.hpp"
+#include "windows/analyzer/row_evaluation.hpp"
 #include "toolkit/toolkit.hpp"
 #include "store/module1.hpp"
+#include "store/state_path.hpp"
 
 namespace tav::analyzer {
+
+// What the load step puts into Rm and Req.
+inline constexpr double kDefaultRline = 51.4;
+inline constexpr double kDefaultReq = 95000;
 
 class AnalyzerWindow {
  public:
@@ -26,19 +32,21 @@ class AnalyzerWindow {
   const AnalyzerState& state() const { return state_; }
   store::Module1& module1() { return module1_; }
 
-  // The program's directory, where the state file RFinit lives (or, when the program
-  // may not write there, the user's own data directory). Empty, as it starts, means the
-  // window has no state file: the load step finds none and the unload step writes none.
-  void setProgramDirectory(std::filesystem::path directory) { programDirectory_ = std::move(directory); }
-  const std::filesystem::path& programDirectory() const { return programDirectory_; }
-  // A state file named outright, read and written instead of the directory's choice:
-  // for tools that work on a given file. Empty, as it starts, leaves the choice to the
-  // program directory.
+  // Where the state file is read and written (store::LocateStateFile gives it for a
+  // program). Empty, as it starts, means the window has no state file: the load step
+  // finds none and the unload step writes none.
+  void setStateLocation(store::StateFileLocation location) { stateLocation_ = std::move(location); }
+  const store::StateFileLocation& stateLocation() const { return stateLocation_; }
+  // A state file named outright, read and written instead of the location's: for tools
+  // that work on a given file. Empty, as it starts, leaves the location in charge.
   void setStateFilePath(std::filesystem::path path) { stateFilePath_ = std::move(path); }
   const std::filesystem::path& stateFilePath() const { return stateFilePath_; }
-  // Whether the last unload step replaced its state file whole. The window tells its
-  // user nothing; a tool may.
+  // Whether the last unload step replaced its state file whole, and if not, why (which
+  // file and the system's reason; empty when the window has no state file). The window
+  // closes all the same; it tells no one itself but calls onStateFileNotSaved.
   bool stateFileWritten() const { return stateFileWritten_; }
+  const std::string& stateFileProblem() const { return stateFileProblem_; }
+  std::function<void(const std::string& problem)> onStateFileNotSaved;
 
   // The Results menu's commands. They survive the closing of the window; the items
   // themselves exist while it is open. (Calibrate and Help belong to the program,
@@ -49,8 +57,9 @@ class AnalyzerWindow {
   std::function<void()> onMenuCopyTable;
 
   // Runs at the end of every evaluation of a row, with its number, while the solver's
-  // values for the row are still in the state.
+  // values for the row are still in the state and lastEvaluation() is the row's.
   std::function<void(int row)> onRowEvaluated;
+  const RowEvaluation& lastEvaluation() const { return lastEvaluation_; }
 
   // The texts of row i's mode button and reading boxes while the window is open.
   struct RowTexts {
@@ -79,11 +88,15 @@ class AnalyzerWindow {
   void ReqTxt_Change();
   void Kv2txt_Change();
 
-  double MeasureTotalError();
+  // The hidden search's inputs, read once: rows 1 to 4 and the Rm box do not change
+  // while it runs, and K1 and K3 act only through the texts it writes into their boxes.
+  struct SearchInputs;
+  double MeasureTotalError(const SearchInputs& in);
+  engine::SolverParameters solverParameters() const;
 
   void ReadStateFile();
   void WriteStateFile();
-  std::filesystem::path chooseStatePath() const;
+  store::StateFileLocation chooseStateLocation() const;
 
   struct Row {
     toolkit::TextBox* freq = nullptr;
@@ -110,9 +123,11 @@ class AnalyzerWindow {
 
   store::Module1& module1_;
   AnalyzerState state_;
-  std::filesystem::path programDirectory_;
+  store::StateFileLocation stateLocation_;
   std::filesystem::path stateFilePath_;
   bool stateFileWritten_ = false;
+  std::string stateFileProblem_;
+  RowEvaluation lastEvaluation_;
   toolkit::Form form_;
 
   // Bound while the window is open, null while it is closed.
