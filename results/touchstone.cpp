@@ -1,7 +1,6 @@
 #include "results/touchstone.hpp"
 
 #include <cmath>
-#include <unordered_map>
 
 #include "results/exact_number.hpp"
 #include "results/results_book.hpp"
@@ -56,18 +55,6 @@ ExportText TouchstoneText(const std::vector<analyzer::RowResult>& rows, const Ex
   }
   out.ok = true;
   return out;
-}
-
-std::optional<std::pair<int, int>> FirstRepeatedFrequency(const std::vector<analyzer::RowResult>& rows) {
-  std::unordered_map<double, int> seen;
-  for (const auto& row : rows) {
-    if (!row.evaluated || std::isnan(row.freq)) continue;
-    // +0 and -0 are one frequency.
-    const double key = row.freq == 0 ? 0.0 : row.freq;
-    const auto [at, fresh] = seen.emplace(key, row.row);
-    if (!fresh) return std::pair{at->second, row.row};
-  }
-  return std::nullopt;
 }
 
 }  // namespace tav::results

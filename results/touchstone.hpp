@@ -3,9 +3,7 @@
 #pragma once
 
 #include <complex>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "results/export_context.hpp"
@@ -26,12 +24,7 @@ std::complex<double> ReflectionCoefficient(double r, double x, double rm);
 // The file for `rows` (evaluated ones only, sorted by frequency). Fails when `ctx.rm` is
 // not a positive number. A row without a finite frequency or S11 is left out, with a
 // comment line saying so; a folded row's line ends in the comment "! folded". Readers
-// want strictly increasing frequencies: pass no two rows of one frequency (see
-// FirstRepeatedFrequency).
+// want strictly increasing frequencies: pass no two rows of one frequency.
 ExportText TouchstoneText(const std::vector<analyzer::RowResult>& rows, const ExportContext& ctx);
-
-// The numbers of the first two evaluated rows, in the order given, that have the same
-// frequency; nothing when no frequency repeats.
-std::optional<std::pair<int, int>> FirstRepeatedFrequency(const std::vector<analyzer::RowResult>& rows);
 
 }  // namespace tav::results

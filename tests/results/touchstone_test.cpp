@@ -161,21 +161,5 @@ TEST_F(TouchstoneTest, RowsLeftOutAreNamed) {
   EXPECT_TRUE(TouchstoneText(rows, Context()).leftOut.empty());
 }
 
-TEST(FirstRepeatedFrequency, NamesTheEarlierAndTheLaterRow) {
-  auto at = [](int row, double freq, bool evaluated = true) {
-    analyzer::RowResult r;
-    r.evaluated = evaluated;
-    r.row = row;
-    r.freq = freq;
-    return r;
-  };
-  EXPECT_FALSE(FirstRepeatedFrequency({}).has_value());
-  EXPECT_FALSE(FirstRepeatedFrequency({at(2, 1.8), at(3, 3.6), at(4, 7.1)}).has_value());
-  EXPECT_EQ(FirstRepeatedFrequency({at(2, 3.6), at(3, 1.8), at(9, 3.6), at(11, 1.8)}), (std::pair{2, 9}));
-  EXPECT_EQ(FirstRepeatedFrequency({at(5, 0.0), at(6, -0.0)}), (std::pair{5, 6}));
-  EXPECT_FALSE(FirstRepeatedFrequency({at(5, 3.6), at(6, 3.6, false)}).has_value()) << "never evaluated";
-  EXPECT_FALSE(FirstRepeatedFrequency({at(5, std::nan("")), at(6, std::nan(""))}).has_value()) << "no frequency";
-}
-
 }  // namespace
 }  // namespace tav::results
