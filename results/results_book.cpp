@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "engine/number_text.hpp"
 
@@ -87,13 +88,31 @@ bool HoldsNumber(std::string_view text) {
 }
 
 void RecordEvaluations(analyzer::AnalyzerWindow& window, ResultsBook& book) {
-  window.onRowEvaluated = [&window, &book](int row) {
+  // The frequency boxes, found once each time the window opens: a search evaluates rows
+  // by the ten thousand, and a lookup by name would cost more than the recording.
+  using FrequencyBoxes = std::array<const toolkit::TextBox*, kLastRow + 1>;
+  auto boxes = std::make_shared<FrequencyBoxes>();
+  toolkit::Form& form = window.form();
+  auto bind = [&form, boxes] {
+    for (int row = kFirstRow; row <= kLastRow; ++row) {
+      (*boxes)[static_cast<std::size_t>(row)] = &form.get<toolkit::TextBox>("Freq" + std::to_string(row));
+    }
+  };
+  if (form.isOpen()) bind();
+  form.onCreate = [inner = std::move(form.onCreate), bind] {
+    if (inner) inner();
+    bind();
+  };
+  form.onClosed = [inner = std::move(form.onClosed), boxes] {
+    boxes->fill(nullptr);
+    if (inner) inner();
+  };
+  window.onRowEvaluated = [&window, &book, boxes](int row) {
     const analyzer::RowEvaluation& e = window.lastEvaluation();
     if (!e.mode) return;
     auto result = analyzer::RowResultOf(e, *e.mode);
-    if (!HoldsNumber(window.form().get<toolkit::TextBox>("Freq" + std::to_string(row)).text())) {
-      result.freq = std::numeric_limits<double>::quiet_NaN();
-    }
+    const toolkit::TextBox* freq = (*boxes)[static_cast<std::size_t>(row)];
+    if (freq != nullptr && !HoldsNumber(freq->text())) result.freq = std::numeric_limits<double>::quiet_NaN();
     book.record(row, std::move(result));
   };
 }

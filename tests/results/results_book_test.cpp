@@ -217,6 +217,15 @@ TEST(RecordEvaluations, ARowWhoseFrequencyBoxHoldsNoNumberHasNoFrequency) {
   // The rest of the row is what the window computed.
   EXPECT_EQ(book.row(1).zmag, solver.window().state().Zmag[1]);
   EXPECT_TRUE(book.row(1).evaluated);
+
+  // The window closed and opened again has boxes of its own.
+  form.close();
+  form.show();
+  form.get<toolkit::TextBox>("Freq1").userEdit("7.1");
+  form.get<toolkit::TextBox>("Freq4").userEdit("");
+  solver.window().btnCalcAll_Click();
+  EXPECT_EQ(book.row(1).freq, 7.1);
+  EXPECT_TRUE(std::isnan(book.row(4).freq));
 }
 
 }  // namespace
