@@ -1,12 +1,15 @@
 // The windows with the Qt renderer attached (offscreen platform), clicked through their
 // widgets as a user clicks, against the same window models alone, alternately in one
-// run. `ratio` is the price of the view while the handler runs; `push_ms` is the one
-// deferred pass that brings the widgets up to date after it, reported apart.
+// run. `rendered_ms` is the handler and the Results window's deferred update of its
+// charts that the handler leaves for the event loop; `ratio` is its price over the model
+// alone. The rest of that event loop pass is reported apart: `sync_ms`, the renderer
+// bringing the window's widgets up to date, and `paint_ms`, the painting.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +18,7 @@
 
 #include "qt/qt_renderer.hpp"
 #include "qt/results_menu.hpp"
+#include "qt/results_window.hpp"
 #include "results/results_book.hpp"
 #include "store/module1.hpp"
 #include "windows/analyzer/analyzer_window.hpp"
@@ -25,6 +29,46 @@ namespace {
 using namespace tav;
 using Clock = std::chrono::steady_clock;
 
+// Sorts the time of every event the loop delivers while `watch` is set: painting, the
+// Results window's own (its deferred update and its charts' scene), and the rest.
+class TimedApplication final : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  struct Watch {
+    const QObject* resultsWindow = nullptr;
+    Clock::duration results{}, paint{}, other{};
+  };
+  static Watch* watch;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (watch == nullptr || nested_) return QApplication::notify(receiver, event);
+    nested_ = true;
+    const auto t0 = Clock::now();
+    const bool done = QApplication::notify(receiver, event);
+    const auto spent = Clock::now() - t0;
+    nested_ = false;
+    if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint) {
+      watch->paint += spent;
+    } else if (InResultsWindow(receiver)) {
+      watch->results += spent;
+    } else {
+      watch->other += spent;
+    }
+    return done;
+  }
+
+ private:
+  static bool InResultsWindow(const QObject* o) {
+    for (; o != nullptr && watch->resultsWindow != nullptr; o = o->parent()) {
+      if (o == watch->resultsWindow) return true;
+    }
+    return false;
+  }
+  bool nested_ = false;
+};
+TimedApplication::Watch* TimedApplication::watch = nullptr;
+
 void EnsureApplication() {
   if (QCoreApplication::instance() != nullptr) return;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -32,7 +76,7 @@ void EnsureApplication() {
   static char name[] = "tavrelle-bench";
   static char* argv[] = {name, nullptr};
   // Never destroyed: a static one would go after Qt's own statics at exit, and crash.
-  new QApplication(argc, argv);  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
+  new TimedApplication(argc, argv);  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
   QApplication::setQuitOnLastWindowClosed(false);
 }
 
@@ -93,6 +137,7 @@ class CalibrationSearch {
 
   void run() { calibrate_->click(); }
   double result() const { return window_.state().LastError; }
+  const QObject* resultsWindow() const { return nullptr; }
 
  private:
   store::Module1 module_;
@@ -161,6 +206,7 @@ class Analyzer {
     search_->click();
   }
   double result() const { return module_.Req; }
+  const QObject* resultsWindow() const { return menu_ ? menu_->commands().resultsWindow() : nullptr; }
 
  private:
   store::Module1 module_;
@@ -174,12 +220,13 @@ class Analyzer {
 
 // Runs `step` on the rendered and on the model-only object in one run, each first in every
 // other iteration, so that neither always finds the caches as the other left them; the
-// deferred push after each rendered step is timed on its own. `between` runs untimed
+// event loop pass after each rendered step is timed and sorted. `between` runs untimed
 // after both.
 template <class T, class Step, class Between = void (*)()>
 void RenderedOverModel(
     benchmark::State& state, T& rendered, T& model, Step step, Between between = [] {}) {
-  Clock::duration renderedTime{}, modelTime{}, pushTime{};
+  Clock::duration handlerTime{}, modelTime{};
+  TimedApplication::Watch pass;
   bool renderedFirst = true;
   auto timed = [](Clock::duration& total, auto&& call) {
     const auto t0 = Clock::now();
@@ -188,8 +235,11 @@ void RenderedOverModel(
   };
   for ([[maybe_unused]] auto _ : state) {
     if (!renderedFirst) timed(modelTime, [&] { step(model); });
-    timed(renderedTime, [&] { step(rendered); });
-    timed(pushTime, [] { QCoreApplication::processEvents(); });
+    timed(handlerTime, [&] { step(rendered); });
+    pass.resultsWindow = rendered.resultsWindow();
+    TimedApplication::watch = &pass;
+    QCoreApplication::processEvents();
+    TimedApplication::watch = nullptr;
     if (renderedFirst) timed(modelTime, [&] { step(model); });
     renderedFirst = !renderedFirst;
     between();
@@ -199,10 +249,12 @@ void RenderedOverModel(
   }
   const double n = static_cast<double>(state.iterations());
   auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
-  state.counters["rendered_ms"] = ms(renderedTime);
+  state.counters["rendered_ms"] = ms(handlerTime + pass.results);
   state.counters["model_ms"] = ms(modelTime);
-  state.counters["push_ms"] = ms(pushTime);
-  state.counters["ratio"] = ms(renderedTime) / ms(modelTime);
+  state.counters["ratio"] = ms(handlerTime + pass.results) / ms(modelTime);
+  state.counters["results_ms"] = ms(pass.results);
+  state.counters["sync_ms"] = ms(pass.other);
+  state.counters["paint_ms"] = ms(pass.paint);
 }
 
 void BM_RenderedCalibrationSearch(benchmark::State& state) {

@@ -113,6 +113,10 @@ void ResultsCommands::showResults() {
     // A fresh window each time: closing it forgets its size and place.
     window_ = new ResultsWindow;
     window_->setAttribute(Qt::WA_DeleteOnClose);
+    refreshTimer_ = new QTimer(window_.data());
+    refreshTimer_->setSingleShot(true);
+    refreshTimer_->setInterval(0);
+    QObject::connect(refreshTimer_.data(), &QTimer::timeout, window_.data(), [this] { refresh(); });
     refresh();
     place();
   }
@@ -139,16 +143,16 @@ void ResultsCommands::place() {
 }
 
 void ResultsCommands::refresh() {
-  refreshPending_ = false;
+  if (refreshTimer_ != nullptr) refreshTimer_->stop();
   if (window_ != nullptr) window_->setRows(book_.evaluatedByFrequency());
 }
 
 void ResultsCommands::scheduleRefresh() {
   // Evaluations can come by the ten thousand inside one handler (the constant search):
-  // the window is redrawn once, when the handler has returned to the event loop.
-  if (window_ == nullptr || refreshPending_) return;
-  refreshPending_ = true;
-  QTimer::singleShot(0, window_.data(), [this] { refresh(); });
+  // the window is redrawn once, when the handler has returned to the event loop. A
+  // timer of the thread's own, unlike a posted call, starts without waking the loop.
+  if (refreshTimer_ == nullptr || refreshTimer_->isActive()) return;
+  refreshTimer_->start();
 }
 
 bool ResultsCommands::save(QWidget* parent, const QString& caption, const QString& filter, const QString& suffix,

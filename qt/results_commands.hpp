@@ -11,6 +11,7 @@
 #include "results/export_context.hpp"
 #include "results/results_book.hpp"
 
+class QTimer;
 class QWidget;
 
 namespace tav::toolkit {
@@ -87,7 +88,7 @@ class ResultsCommands {
   std::function<ExportContext()> context_;
   DesktopHooks hooks_;
   QPointer<ResultsWindow> window_;
-  bool refreshPending_ = false;
+  QPointer<QTimer> refreshTimer_;  // the window's, going with it
 };
 
 }  // namespace tav::results::qt

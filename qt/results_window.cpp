@@ -12,6 +12,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -46,6 +47,20 @@ std::pair<double, double> Padded(double lo, double hi) {
   const double span = hi - lo;
   const double pad = span > 0 ? span * 0.05 : std::max(1.0, std::fabs(hi) * 0.1);
   return {lo - pad, hi + pad};
+}
+
+// Bit for bit: QPointF's == is fuzzy, and a NaN never equals itself.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+void ReplaceIfChanged(QLineSeries& series, const QList<QPointF>& points) {
+  const QList<QPointF> old = series.points();
+  if (old.size() == points.size() && std::equal(old.begin(), old.end(), points.begin(), SameBits<QPointF>)) {
+    return;
+  }
+  series.replace(points);
 }
 
 }  // namespace
@@ -151,18 +166,32 @@ void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows) {
       swrHi = std::max(swrHi, row.swr);
     }
   }
-  zSeries_->replace(z);
-  rSeries_->replace(r);
-  xSeries_->replace(x);
-  swrSeries_->replace(swr);
+  // A Calc All on unchanged readings gives the same points: the charts' relayout is
+  // the costly part of a refresh, so what has not changed is not handed to them again.
+  ReplaceIfChanged(*zSeries_, z);
+  ReplaceIfChanged(*rSeries_, r);
+  ReplaceIfChanged(*xSeries_, x);
+  ReplaceIfChanged(*swrSeries_, swr);
 
-  const auto [f0, f1] = Padded(fLo, fHi);
-  impedanceFreqAxis_->setRange(f0, f1);
-  swrFreqAxis_->setRange(f0, f1);
-  const auto [z0, z1] = Padded(std::min(zLo, 0.0), zHi);
-  impedanceAxis_->setRange(z0, z1);
-  for (QValueAxis* axis : {impedanceFreqAxis_, swrFreqAxis_, impedanceAxis_}) axis->applyNiceNumbers();
-  swrAxis_->setRange(1, std::pow(10.0, std::max(1.0, std::ceil(std::log10(swrHi * 1.05)))));
+  const auto freqRange = Padded(fLo, fHi);
+  const auto zRange = Padded(std::min(zLo, 0.0), zHi);
+  const double swrTop = std::pow(10.0, std::max(1.0, std::ceil(std::log10(swrHi * 1.05))));
+  if (!SameBits(freqRange, freqRange_)) {
+    freqRange_ = freqRange;
+    for (QValueAxis* axis : {impedanceFreqAxis_, swrFreqAxis_}) {
+      axis->setRange(freqRange.first, freqRange.second);
+      axis->applyNiceNumbers();
+    }
+  }
+  if (!SameBits(zRange, zRange_)) {
+    zRange_ = zRange;
+    impedanceAxis_->setRange(zRange.first, zRange.second);
+    impedanceAxis_->applyNiceNumbers();
+  }
+  if (!SameBits(swrTop, swrTop_)) {
+    swrTop_ = swrTop;
+    swrAxis_->setRange(1, swrTop);
+  }
 }
 
 void ResultsWindow::hoverPoint(const QPointF& point, bool entered, double analyzer::RowResult::*value) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QWidget>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "windows/analyzer/row_result.hpp"
@@ -41,6 +43,11 @@ class ResultsWindow final : public QWidget {
   QValueAxis* swrFreqAxis_;
   QLogValueAxis* swrAxis_;
   std::vector<analyzer::RowResult> rows_;  // by frequency
+  // The ranges the axes were last given: a chart lays itself out again on each.
+  static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  std::pair<double, double> freqRange_{kNone, kNone};
+  std::pair<double, double> zRange_{kNone, kNone};
+  double swrTop_ = kNone;
 };
 
 }  // namespace tav::results::qt

@@ -8,6 +8,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "results/smith.hpp"
 
@@ -30,13 +31,23 @@ SmithChartWidget::SmithChartWidget(QWidget* parent) : QWidget(parent) {
 QColor SmithChartWidget::markerColor() { return {0xC0, 0x20, 0x20}; }
 
 void SmithChartWidget::setRows(std::vector<analyzer::RowResult> rows) {
-  markers_.clear();
+  std::vector<Marker> markers;
+  markers.reserve(rows.size());
   for (auto& r : rows) {
     const auto g = SmithPoint(r);
     if (!g) continue;
-    markers_.push_back({std::move(r), g->real(), g->imag()});
+    markers.push_back({std::move(r), g->real(), g->imag()});
   }
-  update();
+  // The rows always, for the tooltips; a repaint only when the picture changes.
+  const bool redraw = !std::equal(markers.begin(), markers.end(), markers_.begin(), markers_.end(), SameDrawing);
+  markers_ = std::move(markers);
+  if (redraw) update();
+}
+
+bool SmithChartWidget::SameDrawing(const Marker& a, const Marker& b) {
+  // Everything paintEvent draws of a marker, compared bit for bit.
+  return a.row.row == b.row.row && std::memcmp(&a.gammaRe, &b.gammaRe, sizeof a.gammaRe) == 0 &&
+         std::memcmp(&a.gammaIm, &b.gammaIm, sizeof a.gammaIm) == 0;
 }
 
 QPointF SmithChartWidget::centre() const { return {width() / 2.0, height() / 2.0}; }

@@ -45,6 +45,7 @@ class SmithChartWidget final : public QWidget {
     double gammaRe = 0;
     double gammaIm = 0;
   };
+  static bool SameDrawing(const Marker& a, const Marker& b);
   QPointF centre() const;
   double radius() const;
   QPointF toWidget(double re, double im) const;

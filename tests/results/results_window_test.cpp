@@ -7,18 +7,25 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLineSeries>
+#include <QLogValueAxis>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QToolTip>
+#include <QValueAxis>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "app/desktop/desktop_app.hpp"
@@ -98,6 +105,11 @@ class ResultsWindowTest : public ::testing::Test {
     return *commands->resultsWindow();
   }
 
+  // As the screen shows it: what was painted last, not a fresh painting.
+  static QImage OnScreen(QWidget& w) {
+    const QPoint at = w.mapTo(w.window(), QPoint(0, 0));
+    return w.screen()->grabWindow(w.window()->winId(), at.x(), at.y(), w.width(), w.height()).toImage();
+  }
   static QColor PixelAt(QWidget& w, QPointF p) {
     const QImage image = w.grab().toImage();
     return image.pixelColor(p.toPoint());
@@ -157,6 +169,105 @@ TEST_F(ResultsWindowTest, RowLabelsOfMarkersOnOneAnotherDoNotOverprint) {
   }
   EXPECT_FALSE(smith.labelPlace(1)->second) << "a marker alone has its label beside it";
   EXPECT_FALSE(smith.labelPlace(2).has_value());
+}
+
+// Everything the window shows of its rows: points bit for bit, axis ranges, markers,
+// row labels and the tooltips of markers and points.
+struct Shown {
+  std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> points;
+  std::vector<std::pair<double, double>> ranges;
+  std::vector<std::string> markers;  // per row 1 to 8: centre, label, marker tooltip
+  std::vector<QString> pointTips;
+  bool operator==(const Shown&) const = default;
+};
+
+Shown WhatIsShown(ResultsWindow& window) {
+  Shown shown;
+  for (const char* name : {"ZSeries", "RSeries", "XSeries", "SwrSeries"}) {
+    QLineSeries& series = window.series(name);
+    auto& points = shown.points.emplace_back();
+    for (const QPointF& p : series.points())
+      points.emplace_back(std::bit_cast<std::uint64_t>(p.x()), std::bit_cast<std::uint64_t>(p.y()));
+    for (QAbstractAxis* axis : series.attachedAxes()) {
+      if (auto* v = qobject_cast<QValueAxis*>(axis)) shown.ranges.emplace_back(v->min(), v->max());
+      if (auto* l = qobject_cast<QLogValueAxis*>(axis)) shown.ranges.emplace_back(l->min(), l->max());
+    }
+    for (const QPointF& p : series.points()) {
+      QToolTip::hideText();
+      emit series.hovered(p, true);
+      shown.pointTips.push_back(QToolTip::text());
+    }
+  }
+  SmithChartWidget& smith = window.smithChart();
+  for (int row = 1; row <= 8; ++row) {
+    std::ostringstream out;
+    if (const auto at = smith.markerCentre(row)) {
+      const auto [label, leader] = *smith.labelPlace(row);
+      out << at->x() << "," << at->y() << " " << label.x() << "," << label.y() << "," << label.width() << " " << leader;
+      QToolTip::hideText();
+      QHelpEvent help(QEvent::ToolTip, at->toPoint(), smith.mapToGlobal(at->toPoint()));
+      QApplication::sendEvent(&smith, &help);
+      out << " " << QToolTip::text().toStdString();
+    }
+    shown.markers.push_back(out.str());
+  }
+  QToolTip::hideText();
+  return shown;
+}
+
+TEST_F(ResultsWindowTest, AfterEachChangeShowsWhatAFreshWindowShows) {
+  // Each step records these rows, then the open window is compared with one made new.
+  struct Row {
+    int row;
+    const char* mode;
+    const char* freq;  // "" for none
+    const char* vrv;
+  };
+  const std::vector<std::pair<const char*, std::vector<Row>>> steps{
+      {"first rows", {{1, "Ls", "3.6", "0.3"}, {3, "Cs", "5.6", "0.3"}, {6, "Ls", "7.1", "0.2"}}},
+      {"the same again", {{1, "Ls", "3.6", "0.3"}, {3, "Cs", "5.6", "0.3"}, {6, "Ls", "7.1", "0.2"}}},
+      {"the same readings in other rows", {{1, "Cs", "5.6", "0.3"}, {3, "Ls", "7.1", "0.2"}, {6, "Ls", "3.6", "0.3"}}},
+      {"one reading changed", {{3, "Ls", "7.1", "0.25"}}},
+      {"a frequency beyond the others", {{8, "Cp", "21.5", "0.1"}}},
+      {"an impedance far above the others", {{2, "Ls", "4.2", "0.01"}}},
+      {"a row without a frequency", {{8, "Cp", "", "0.1"}}},
+      {"back to the first rows",
+       {{1, "Ls", "3.6", "0.3"}, {3, "Cs", "5.6", "0.3"}, {6, "Ls", "7.1", "0.2"}, {8, "Cp", "21.5", "0.1"}}},
+  };
+  ResultsWindow& window = openWindow();
+  for (const auto& [what, rows] : steps) {
+    SCOPED_TRACE(what);
+    for (const Row& r : rows) {
+      auto result = solver.solve(r.row, r.mode, r.freq, r.vrv, "0.5", "0.5");
+      if (*r.freq == '\0') result.freq = std::numeric_limits<double>::quiet_NaN();
+      book.record(r.row, result);
+    }
+    QApplication::processEvents();
+    ResultsWindow fresh;
+    fresh.resize(window.size());
+    fresh.setRows(book.evaluatedByFrequency());
+    fresh.show();
+    QApplication::processEvents();
+    ASSERT_EQ(fresh.smithChart().size(), window.smithChart().size());
+    const Shown expected = WhatIsShown(fresh);
+    ASSERT_FALSE(expected.pointTips.empty());
+    EXPECT_TRUE(expected.pointTips.front().startsWith("Row ")) << expected.pointTips.front().toStdString();
+    EXPECT_TRUE(WhatIsShown(window) == expected);
+    for (const char* name : {"ZSeries", "RSeries", "XSeries", "SwrSeries"}) {
+      QLineSeries& series = window.series(name);
+      for (QAbstractAxis* axis : series.attachedAxes()) {
+        const bool x = axis->orientation() == Qt::Horizontal;
+        const auto* v = qobject_cast<QValueAxis*>(axis);
+        const auto* l = qobject_cast<QLogValueAxis*>(axis);
+        const double lo = v ? v->min() : l->min(), hi = v ? v->max() : l->max();
+        for (const QPointF& p : series.points()) {
+          EXPECT_LE(lo, x ? p.x() : p.y()) << name;
+          EXPECT_GE(hi, x ? p.x() : p.y()) << name;
+        }
+      }
+    }
+    EXPECT_TRUE(OnScreen(window.smithChart()) == OnScreen(fresh.smithChart())) << "the Smith chart as painted";
+  }
 }
 
 TEST_F(ResultsWindowTest, OneInstanceThatForgetsEverythingWhenClosed) {
