@@ -61,8 +61,10 @@ const SearchInput& inputSet(std::int64_t which) {
   }
 }
 
-constexpr const char* kStartReq = "95000";
-constexpr const char* kStartK = "1";
+// Strings, not literals: assigning a short literal to a string trips a false -Wrestrict
+// of GCC 12 at -O3.
+const std::string kStartReq = "95000";
+const std::string kStartK = "1";
 
 // The floor: the search's steps on doubles, written out here on their own.
 class FloorSearch {
@@ -212,7 +214,7 @@ class ModelSearch {
   }
 
  private:
-  void type(const std::string& name, const char* text) {
+  void type(const std::string& name, const std::string& text) {
     window_.form().get<tav::toolkit::TextBox>(name).userEdit(text);
   }
 

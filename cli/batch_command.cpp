@@ -25,6 +25,7 @@
 #include "results/touchstone.hpp"
 #include "store/module1.hpp"
 #include "store/state_file.hpp"
+#include "tavrelle/version.hpp"
 
 namespace tav::cli {
 namespace {
@@ -249,7 +250,7 @@ int RunBatch(const Args& args, std::istream& in, std::ostream& out, std::ostream
     out << JsonText(rows);
   } else {
     results::ExportContext ctx;
-    ctx.program = std::string("Tavrelle ") + TAVRELLE_VERSION;
+    ctx.program = std::string("Tavrelle ").append(kVersion);
     ctx.date = results::UtcTimestamp();
     ctx.rm = engine::ParseNumber(form.get<toolkit::TextBox>("Rline").text());
     ctx.req = module1.Req;

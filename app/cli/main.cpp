@@ -5,6 +5,7 @@
 
 #include "cli/command.hpp"
 #include "cli/commands.hpp"
+#include "tavrelle/version.hpp"
 
 namespace {
 
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (name == "--version") {
-    std::cout << "tavrelle-cli " << TAVRELLE_VERSION << "\n";
+    std::cout << "tavrelle-cli " << tav::kVersion << "\n";
     return kExitOk;
   }
   for (const auto& c : Commands()) {

@@ -6,6 +6,7 @@
 
 #include "windows/analyzer/analyzer_window.hpp"
 #include "windows/calibration/calibration_window.hpp"
+#include "tavrelle/version.hpp"
 
 namespace tav::desktop {
 
@@ -29,7 +30,7 @@ DesktopApp::DesktopApp(const std::filesystem::path& programDir)
     renderer_.showMessageBox(&program_.baseForm(), title, text);
   };
   results_ = std::make_unique<results::qt::ResultsMenu>(*program_.base().get<analyzer::AnalyzerWindow>(),
-                                                        std::string("Tavrelle ") + TAVRELLE_VERSION);
+                                                        std::string("Tavrelle ").append(kVersion));
 }
 
 void DesktopApp::start() {

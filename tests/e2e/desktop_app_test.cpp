@@ -10,7 +10,9 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <filesystem>
+#include <string>
 
+#include "tavrelle/version.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace tav::desktop {
@@ -101,7 +103,7 @@ TEST_F(DesktopAppTest, AboutShowsTheTwoLinesUnderTheProgramsTitle) {
   choose("menuAbout");
   ASSERT_EQ(app->program().messageBoxes().size(), 1u);
   EXPECT_EQ(app->program().messageBoxes()[0].title, "Tavrelle");
-  EXPECT_EQ(app->program().messageBoxes()[0].text.find(" Version 1.0   "), 0u);
+  EXPECT_EQ(app->program().messageBoxes()[0].text.find(" Version " + std::string(tav::kVersionShort) + "   "), 0u);
 }
 
 TEST_F(DesktopAppTest, ARowEvaluatesFromItsModeButton) {
