@@ -302,6 +302,10 @@ void QtRenderer::apply(Entry& e) {
     case ControlKind::Line:
       break;
   }
+  if (const QString note = toQString(c.note()); w->toolTip() != note) {
+    w->setToolTip(note);
+    w->setAccessibleDescription(toQString(c.accessibleDescription()));
+  }
   if (QWidget* parent = w->parentWidget(); parent != nullptr && w->isVisibleTo(parent) != c.visible()) {
     w->setVisible(c.visible());
   }
@@ -543,6 +547,7 @@ QWidget* QtRenderer::makeWidget(View& view, Entry& e, QWidget* parent) {
   w->setGeometry(pixelRect(d));
   if (c.kind() != ControlKind::Line) w->setFont(fontFor(d.font));
   w->setAccessibleDescription(toQString(c.accessibleDescription()));
+  if (!c.note().empty()) w->setToolTip(toQString(c.note()));
   if (!c.visible()) w->hide();
   return w;
 }

@@ -117,8 +117,13 @@ class Control {
   bool visible() const { return visible_; }
   void setVisible(bool v);
 
-  // Accessible text: "Z3: row 3 impedance magnitude, ohms".
+  // Accessible text: "Z3: row 3 impedance magnitude, ohms", and the note after it.
   std::string accessibleDescription() const;
+
+  // A note on what the control shows now, beyond its design: the view gives it as the
+  // tooltip, and screen readers hear it after the description. Empty as it starts.
+  const std::string& note() const { return note_; }
+  void setNote(std::string note);
 
  protected:
   void notify();
@@ -127,6 +132,7 @@ class Control {
   Form& form_;
   const ControlDesign& design_;
   bool visible_;
+  std::string note_;
 };
 
 class TextBox final : public Control {

@@ -265,7 +265,7 @@ TEST(DesktopResults, MenuBarHasResultsBetweenCalibrateAndHelpAndItOpensTheResult
       if (item->text() == "Smith Chart and Plots...") smith = item;
     }
   }
-  EXPECT_EQ(titles, (QStringList{"Calibrate", "Results", "Help"}));
+  EXPECT_EQ(titles, (QStringList{"Calibrate", "Results", "Help", "Options"}));
   ASSERT_NE(smith, nullptr);
 
   toolkit::Form& form = app.program().baseForm();

@@ -1,0 +1,22 @@
+// What a row's result cells say of its uncertainty: the 95 % interval of each cell's
+// value in the cell's own number form, and a warning for an ill-conditioned row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "metrology/row_uncertainty.hpp"
+
+namespace tav::analyzer {
+
+// The background of the Z, R and X cells of an ill-conditioned row: light amber, apart
+// from the light red of a folded cosine in the angle cell.
+inline constexpr std::uint32_t kIllConditionedRgb = 0xFFE0A0;
+
+struct UncertaintyNotes {
+  std::string z, angZ, r, x;  // "R 18.21 … 18.52 Ω, 95 %"
+};
+
+UncertaintyNotes NotesOf(const metrology::RowUncertainty& u);
+
+}  // namespace tav::analyzer
