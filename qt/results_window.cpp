@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <tuple>
 
 #include "qt/smith_chart_widget.hpp"
 #include "results/results_book.hpp"
@@ -30,13 +31,18 @@ QLineSeries* NewSeries(const QString& name, const QString& objectName) {
   return s;
 }
 
-QChartView* NewView(QChart* chart, const QString& objectName, const QString& description) {
-  auto* view = new QChartView(chart);
+void SetUpView(QChartView* view, const QString& objectName, const QString& description) {
+  QChart* chart = view->chart();
   view->setObjectName(objectName);
   view->setAccessibleName(chart->title());
   view->setAccessibleDescription(objectName + ": " + description);
   view->setRenderHint(QPainter::Antialiasing);
   view->setMinimumSize(240, 160);
+}
+
+QChartView* NewView(QChart* chart, const QString& objectName, const QString& description) {
+  auto* view = new QChartView(chart);
+  SetUpView(view, objectName, description);
   return view;
 }
 
@@ -49,6 +55,29 @@ std::pair<double, double> Padded(double lo, double hi) {
 }
 
 }  // namespace
+
+// A chart view that draws the rows' error bars over its series.
+class ResultsWindow::ErrorBarView final : public QChartView {
+ public:
+  using QChartView::QChartView;
+  std::vector<ErrorBar> bars;
+
+ protected:
+  void drawForeground(QPainter* painter, const QRectF& rect) override {
+    QChartView::drawForeground(painter, rect);
+    constexpr double kCap = 4;
+    painter->save();
+    for (const ErrorBar& bar : bars) {
+      const QPointF lo = chart()->mapToScene(chart()->mapToPosition({bar.freq, bar.lo}, bar.series));
+      const QPointF hi = chart()->mapToScene(chart()->mapToPosition({bar.freq, bar.hi}, bar.series));
+      painter->setPen(QPen(bar.series->color(), 1.5));
+      painter->drawLine(lo, hi);
+      painter->drawLine(lo - QPointF(kCap, 0), lo + QPointF(kCap, 0));
+      painter->drawLine(hi - QPointF(kCap, 0), hi + QPointF(kCap, 0));
+    }
+    painter->restore();
+  }
+};
 
 ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("Results");
@@ -102,8 +131,10 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* plots = new QWidget;
   auto* plotsLayout = new QVBoxLayout(plots);
   plotsLayout->setContentsMargins(0, 0, 0, 0);
-  plotsLayout->addWidget(
-      NewView(impedanceChart_, "ImpedancePlot", "|Z|, R and X of the evaluated rows against frequency"), 3);
+  impedanceView_ = new ErrorBarView(impedanceChart_);
+  SetUpView(impedanceView_, "ImpedancePlot",
+            "|Z|, R and X of the evaluated rows against frequency, with their 95 % intervals as bars");
+  plotsLayout->addWidget(impedanceView_, 3);
   plotsLayout->addWidget(NewView(swrChart_, "SwrPlot", "SWR of the evaluated rows against frequency"), 2);
 
   auto* splitter = new QSplitter(Qt::Horizontal);
@@ -132,6 +163,7 @@ void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows) {
   double zLo = fLo, zHi = -fLo;
   double swrHi = 1;
   QList<QPointF> z, r, x, swr;
+  std::vector<ErrorBar> bars;
   for (const auto& row : rows_) {
     if (!std::isfinite(row.freq)) continue;
     auto add = [&](QList<QPointF>& list, double v) {
@@ -145,12 +177,24 @@ void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows) {
     add(z, row.zmag);
     add(r, row.r);
     add(x, row.x);
+    if (row.uncertainty) {
+      for (const auto& [series, interval, value] :
+           {std::tuple{zSeries_, row.uncertainty->z, row.zmag}, std::tuple{rSeries_, row.uncertainty->r, row.r},
+            std::tuple{xSeries_, row.uncertainty->x, row.x}}) {
+        if (!std::isfinite(value) || !std::isfinite(interval.lo) || !std::isfinite(interval.hi)) continue;
+        bars.push_back({series, row.freq, interval.lo, interval.hi});
+        zLo = std::min(zLo, interval.lo);
+        zHi = std::max(zHi, interval.hi);
+      }
+    }
     // A logarithmic axis shows positive values only; an SWR is never below 1.
     if (std::isfinite(row.swr) && row.swr > 0) {
       swr.append({row.freq, row.swr});
       swrHi = std::max(swrHi, row.swr);
     }
   }
+  impedanceView_->bars = std::move(bars);
+  impedanceView_->viewport()->update();
   zSeries_->replace(z);
   rSeries_->replace(r);
   xSeries_->replace(x);
@@ -164,6 +208,8 @@ void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows) {
   for (QValueAxis* axis : {impedanceFreqAxis_, swrFreqAxis_, impedanceAxis_}) axis->applyNiceNumbers();
   swrAxis_->setRange(1, std::pow(10.0, std::max(1.0, std::ceil(std::log10(swrHi * 1.05)))));
 }
+
+const std::vector<ResultsWindow::ErrorBar>& ResultsWindow::errorBars() const { return impedanceView_->bars; }
 
 void ResultsWindow::hoverPoint(const QPointF& point, bool entered, double analyzer::RowResult::*value) {
   if (!entered) {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "results/smith.hpp"
+#include "results/uncertainty_region.hpp"
 
 namespace tav::results::qt {
 namespace {
@@ -33,7 +34,8 @@ void SmithChartWidget::setRows(std::vector<analyzer::RowResult> rows) {
   for (auto& r : rows) {
     const auto g = SmithPoint(r);
     if (!g) continue;
-    markers_.push_back({std::move(r), g->real(), g->imag()});
+    std::vector<std::complex<double>> region = UncertaintyRegion(r);
+    markers_.push_back({std::move(r), g->real(), g->imag(), std::move(region)});
   }
   update();
 }
@@ -106,6 +108,7 @@ void SmithChartWidget::paintEvent(QPaintEvent*) {
     const QPointF at = toWidget((r - 1) / (r + 1), 0);
     p.drawText(at + QPointF(2, -2), QString::number(r));
   }
+  paintUncertaintyRegions(p);
 
   QFont bold = font();
   bold.setBold(true);
@@ -118,6 +121,30 @@ void SmithChartWidget::paintEvent(QPaintEvent*) {
     p.setPen(palette().color(QPalette::Text));
     p.drawText(at + QPointF(kMarkerRadius + 2, -kMarkerRadius - 1), QString::number(m.row.row));
   }
+}
+
+QPolygonF SmithChartWidget::uncertaintyRegion(int row) const {
+  QPolygonF outline;
+  for (const auto& m : markers_) {
+    if (m.row.row != row) continue;
+    for (const auto& g : m.region) outline << toWidget(g.real(), g.imag());
+  }
+  return outline;
+}
+
+// Under the markers: each row's region, in the marker's colour, seen through.
+void SmithChartWidget::paintUncertaintyRegions(QPainter& p) const {
+  p.save();
+  QColor fill = markerColor();
+  fill.setAlpha(50);
+  QColor edge = markerColor();
+  edge.setAlpha(150);
+  p.setPen(QPen(edge, 1));
+  p.setBrush(fill);
+  for (const auto& m : markers_) {
+    if (!m.region.empty()) p.drawPolygon(uncertaintyRegion(m.row.row));
+  }
+  p.restore();
 }
 
 bool SmithChartWidget::event(QEvent* event) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QPointF>
+#include <QPolygonF>
 #include <QWidget>
+#include <complex>
 #include <optional>
 #include <vector>
 
@@ -23,6 +25,9 @@ class SmithChartWidget final : public QWidget {
   std::optional<QPointF> markerCentre(int row) const;
   // The row whose marker is under `pos`, or 0.
   int rowAt(QPointF pos) const;
+  // The outline of row `row`'s uncertainty region in widget coordinates; empty when the
+  // row has none drawn.
+  QPolygonF uncertaintyRegion(int row) const;
 
   static QColor markerColor();
 
@@ -38,7 +43,9 @@ class SmithChartWidget final : public QWidget {
     analyzer::RowResult row;
     double gammaRe = 0;
     double gammaIm = 0;
+    std::vector<std::complex<double>> region;  // reflection coefficients
   };
+  void paintUncertaintyRegions(QPainter& p) const;
   QPointF centre() const;
   double radius() const;
   QPointF toWidget(double re, double im) const;

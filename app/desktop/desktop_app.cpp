@@ -6,6 +6,7 @@
 
 #include "windows/analyzer/analyzer_window.hpp"
 #include "windows/calibration/calibration_window.hpp"
+#include "qt/meter_dialog.hpp"
 #include "tavrelle/version.hpp"
 
 namespace tav::desktop {
@@ -22,15 +23,25 @@ frame::WindowFactory AnalyzerFactory(const std::filesystem::path& programDir) {
 
 }  // namespace
 
-DesktopApp::DesktopApp(const std::filesystem::path& programDir)
+DesktopApp::DesktopApp(const std::filesystem::path& programDir, const QString& settingsFile)
     : program_(programDir, AnalyzerFactory(programDir), frame::WindowOf<calibration::CalibrationWindow>()) {
   for (toolkit::Form* form : program_.windows()) renderer_.attach(*form);
   program_.onQuit = [] { QCoreApplication::quit(); };
   program_.showMessageBox = [this](const std::string& title, const std::string& text) {
     renderer_.showMessageBox(&program_.baseForm(), title, text);
   };
-  results_ = std::make_unique<results::qt::ResultsMenu>(*program_.base().get<analyzer::AnalyzerWindow>(),
-                                                        std::string("Tavrelle ").append(kVersion));
+  auto& analyzer = *program_.base().get<analyzer::AnalyzerWindow>();
+  results_ = std::make_unique<results::qt::ResultsMenu>(analyzer, std::string("Tavrelle ").append(kVersion));
+  settings_ = settingsFile.isEmpty() ? std::make_unique<QSettings>("Tavrelle", "Tavrelle")
+                                     : std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
+  uncertainty_ = std::make_unique<results::qt::UncertaintyWorker>(analyzer, &results_->book(),
+                                                                  results::qt::LoadMeter(*settings_));
+  results::qt::BindMeterMenu(analyzer, *uncertainty_, *settings_, results::qt::AskMeterByDialog);
+}
+
+DesktopApp::~DesktopApp() {
+  results::qt::UnbindMeterMenu(*program_.base().get<analyzer::AnalyzerWindow>());
+  uncertainty_.reset();
 }
 
 void DesktopApp::start() {

@@ -3,19 +3,24 @@
 // in-process on the offscreen platform.
 #pragma once
 
+#include <QSettings>
+#include <QString>
 #include <filesystem>
 #include <memory>
 
 #include "windows/frame/program.hpp"
 #include "qt/qt_renderer.hpp"
 #include "qt/results_menu.hpp"
+#include "qt/uncertainty_worker.hpp"
 
 namespace tav::desktop {
 
 class DesktopApp {
  public:
-  // `programDir` holds the help file and, where it is writable, the state file.
-  explicit DesktopApp(const std::filesystem::path& programDir);
+  // `programDir` holds the help file and, where it is writable, the state file. The
+  // program's settings (the meter model) are the user's, or those of `settingsFile`.
+  explicit DesktopApp(const std::filesystem::path& programDir, const QString& settingsFile = {});
+  ~DesktopApp();
   DesktopApp(const DesktopApp&) = delete;
   DesktopApp& operator=(const DesktopApp&) = delete;
 
@@ -28,12 +33,16 @@ class DesktopApp {
   frame::Program& program() { return program_; }
   qt::QtRenderer& renderer() { return renderer_; }
   results::qt::ResultsMenu& results() { return *results_; }
+  results::qt::UncertaintyWorker& uncertainty() { return *uncertainty_; }
+  QSettings& settings() { return *settings_; }
 
  private:
   frame::Program program_;
   qt::QtRenderer renderer_;  // declared after the program: it goes before the windows do
   // Last, so that the Results window and the hooks into the analyzer window go first.
   std::unique_ptr<results::qt::ResultsMenu> results_;
+  std::unique_ptr<QSettings> settings_;
+  std::unique_ptr<results::qt::UncertaintyWorker> uncertainty_;  // goes before the book and the window
 };
 
 // True when Qt can open windows here: a display, or a platform chosen explicitly.
