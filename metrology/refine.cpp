@@ -2,8 +2,11 @@
 
 #include <nlopt.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <memory>
 
 #include "engine/impedance_solver.hpp"
@@ -114,8 +117,14 @@ void Minimise(nlopt_algorithm algorithm, Fit& fit, double (&k)[3]) {
 
 double Clamped(double k) { return k < kRefineLowest ? kRefineLowest : (k > kRefineHighest ? kRefineHighest : k); }
 
-// The constant as its box holds it once written.
-double AsTyped(double k) { return engine::ParseNumber(engine::NumberToText(k)); }
+// The constant to 7 significant digits, far finer than any reading fixes it and short
+// enough to be read whole in its box, which then holds exactly this value.
+double AsShown(double k) {
+  std::array<char, 32> text{};
+  const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), k, std::chars_format::general, 7);
+  if (ec != std::errc()) return k;
+  return engine::ParseNumber(engine::NumberToText(engine::ParseNumber(std::string_view(text.data(), end))));
+}
 
 }  // namespace
 
@@ -148,7 +157,7 @@ RefinedCalibration RefineCalibration(const ReferenceBridge& bridge, const Calibr
   Minimise(NLOPT_LD_SLSQP, fit, k);
   Minimise(NLOPT_LN_BOBYQA, fit, k);
 
-  const CalibrationConstants refined{start.req, AsTyped(k[0]), AsTyped(k[1]), AsTyped(k[2])};
+  const CalibrationConstants refined{start.req, AsShown(k[0]), AsShown(k[1]), AsShown(k[2])};
   const double error = ReferenceTotalError(bridge, refined);
   if (error < out.totalError) out = {refined, error, true};
   return out;

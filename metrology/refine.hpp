@@ -38,7 +38,7 @@ inline constexpr double kRefineHighest = 10;
 double ReferenceTotalError(const ReferenceBridge& bridge, const CalibrationConstants& c);
 
 struct RefinedCalibration {
-  CalibrationConstants constants;  // each K as its box would hold it (15 digits)
+  CalibrationConstants constants;  // each K to 7 significant digits, as its box holds it
   double totalError = 0;           // of exactly these constants
   bool improved = false;           // below the start's error; else the start itself
 };

@@ -209,8 +209,9 @@ TEST_F(RefineTest, WithoutNoiseRefineRecoversTheTrueConstants) {
     click("btnRefine");
     const DetectorConstants refined = fields();
     EXPECT_GT(RatioDistance(truth, walk), 1e-3);
-    EXPECT_LT(RatioDistance(truth, refined), 1e-6);
-    EXPECT_LT(IndependentError(b, refined), 1e-12);
+    EXPECT_LT(RatioDistance(truth, refined), 1e-5);
+    EXPECT_LT(IndependentError(b, refined), 1e-9);
+    for (const char* k : {"K1txt", "K2txt", "K3txt"}) EXPECT_LE(text(k).size(), 9u) << text(k);
   }
 }
 

@@ -13,7 +13,7 @@ namespace tav::analyzer {
 namespace {
 
 constexpr std::string_view kIllConditioned =
-    " Ill-conditioned: readings within the meter's accuracy move this row's results widely.";
+    ". Ill-conditioned: readings within the meter's accuracy move this row's results widely.";
 
 std::string Note(std::string_view name, const metrology::Interval& i, std::string_view pattern,
                  std::string_view unit, bool ill) {
