@@ -57,5 +57,6 @@ int main(int argc, char** argv) {
   });
 
   desktop.start();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  return status != 0 ? status : desktop.program().exitStatus();
 }
