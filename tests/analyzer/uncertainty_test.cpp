@@ -40,7 +40,7 @@ TEST_F(UncertaintyTest, EachEvaluationAsksOnceItsCellsAreWrittenWithTheRowAsItWa
   type("Kv1txt", "1.2");
   clickMode(2, 1);  // Cs
   ASSERT_EQ(requests.size(), 1u);
-  const auto& r = requests[0];
+  const AnalyzerWindow::UncertaintyRequest r = requests[0];
   EXPECT_EQ(r.row, 2);
   EXPECT_EQ(zCellAtRequest[0], read(2).z);
   EXPECT_EQ(r.input.mode, engine::RowMode::Cs);
