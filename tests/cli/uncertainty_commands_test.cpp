@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/batch_command.hpp"
 #include "cli/commands.hpp"
 #include "engine/number_text.hpp"
 #include "tests/cli/cli_run.hpp"
@@ -79,6 +81,87 @@ TEST(RowMeterOption, TakesExactlyTwoPlainNumbersNeitherNegative) {
     EXPECT_THROW(RunCommand("row", {"--meter", bad, "3.6", "0.3", "0.5", "0.5"}), UsageError) << bad;
   }
   EXPECT_EQ(RunCommand("row", {"--meter", "1e-1,5E-4", "3.6", "0.3", "0.5", "0.5"}).code, kExitOk);
+}
+
+Outcome Batch(const Args& args, const std::string& input) {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  const int code = RunBatch(args, in, out, err);
+  return {code, out.str(), err.str()};
+}
+
+std::vector<std::string> Split(const std::string& text, const std::string& by) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(by, from)) != std::string::npos; from = at + by.size()) {
+    parts.push_back(text.substr(from, at - from));
+  }
+  parts.push_back(text.substr(from));
+  return parts;
+}
+
+// The uncertainty members as tavrelle-cli row --meter prints them.
+std::string RowMembers(const std::vector<std::string>& reading, const char* mode) {
+  Args args{"--meter", "0.5,0.001", "--mode", mode, "--"};
+  args.insert(args.end(), reading.begin(), reading.end());
+  const std::string out = RunCommand("row", args).out;
+  const std::size_t at = out.find(",\"uncertainty\"");
+  return out.substr(at, out.size() - 2 - at);  // up to the closing brace and line end
+}
+
+const std::vector<std::pair<std::vector<std::string>, const char*>> kBatchLines = {
+    {{"3.6", "0.3", "0.5", "0.5"}, "Ls"},
+    {{"4.2", "0.3129", "0.1892", "1.032"}, "Cs"},
+    {{"7.1", "0", "0", "0"}, "Cp"},
+};
+
+std::string BatchInput() {
+  std::string in;
+  for (const auto& [r, mode] : kBatchLines) in += r[0] + "," + r[1] + "," + r[2] + "," + r[3] + "," + mode + "\n";
+  return in;
+}
+
+TEST(BatchMeterOption, CsvEndsEachLineWithTheRowsIntervalsAndVerdict) {
+  const Outcome plain = Batch({}, BatchInput());
+  const Outcome o = Batch({"--meter", "0.5,0.001"}, BatchInput());
+  ASSERT_EQ(o.code, kExitOk) << o.err;
+  const std::vector<std::string> plainLines = Split(plain.out, "\r\n");
+  const std::vector<std::string> lines = Split(o.out, "\r\n");
+  ASSERT_EQ(lines.size(), plainLines.size());
+  EXPECT_EQ(lines[0], plainLines[0] + ",Z_lo,Z_hi,AngZ_lo,AngZ_hi,R_lo,R_hi,X_lo,X_hi,ill_conditioned");
+  for (std::size_t i = 0; i < kBatchLines.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string& line = lines[i + 1];
+    ASSERT_EQ(line.rfind(plainLines[i + 1] + ",", 0), 0u) << line;
+    const std::vector<std::string> extra = Split(line.substr(plainLines[i + 1].size() + 1), ",");
+    ASSERT_EQ(extra.size(), 9u);
+    const std::string row = RowMembers(kBatchLines[i].first, kBatchLines[i].second);
+    const char* names[] = {"Z", "AngZ", "R", "X"};
+    for (std::size_t k = 0; k < 4; ++k) {
+      const Bounds b = IntervalOf(row, names[k]);
+      EXPECT_EQ(std::stod(extra[2 * k]), b.lo) << names[k];
+      EXPECT_EQ(std::stod(extra[2 * k + 1]), b.hi) << names[k];
+    }
+    EXPECT_EQ(extra[8], row.find("\"illConditioned\":true") != std::string::npos ? "1" : "0");
+  }
+}
+
+TEST(BatchMeterOption, JsonObjectsEndWithTheMembersOfRow) {
+  const Outcome plain = Batch({"--format", "json"}, BatchInput());
+  const Outcome o = Batch({"--format", "json", "--meter", "0.5,0.001"}, BatchInput());
+  ASSERT_EQ(o.code, kExitOk) << o.err;
+  const std::vector<std::string> plainLines = Split(plain.out, "\n");
+  const std::vector<std::string> lines = Split(o.out, "\n");
+  ASSERT_EQ(lines.size(), plainLines.size());
+  for (std::size_t i = 0; i < kBatchLines.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::string before = plainLines[i + 1];
+    const bool comma = before.back() == ',';
+    if (comma) before.pop_back();
+    before.pop_back();  // its closing brace
+    EXPECT_EQ(lines[i + 1], before + RowMembers(kBatchLines[i].first, kBatchLines[i].second) + "}" + (comma ? "," : ""));
+  }
+  EXPECT_THROW(Batch({"--meter", "1"}, BatchInput()), UsageError);
 }
 
 const Args kReferences{"10,0.772,2.2433,0.4577", "25,0.3945,1.8534,0.8369", "100,0.3619,0.8712,1.8186",

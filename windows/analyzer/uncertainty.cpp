@@ -42,16 +42,18 @@ UncertaintyNotes NotesOf(const metrology::RowUncertainty& u) {
           Note("R", u.r, "##0.#0", " \u03A9", ill), Note("X", u.x, "#0.#0", " \u03A9", ill)};
 }
 
+metrology::UncertainRow UncertainRowOf(const RowEvaluation& e) {
+  return {{e.freq, ZeroSubstituted(e.vrv), ZeroSubstituted(e.vrm), ZeroSubstituted(e.vz)},
+          e.parameters,
+          e.mode.value_or(engine::RowMode::Ls)};
+}
+
 void AnalyzerWindow::requestUncertainty(int i) {
   RowUncertaintyState& row = uncertainty_[static_cast<std::size_t>(i)];
   row.evaluation = ++evaluations_;
   if (row.shown) clearUncertainty(i);
   if (!onUncertaintyWanted) return;
-  const RowEvaluation& e = lastEvaluation_;
-  row.input = metrology::UncertainRow{
-      {e.freq, ZeroSubstituted(e.vrv), ZeroSubstituted(e.vrm), ZeroSubstituted(e.vz)},
-      e.parameters,
-      e.mode.value_or(engine::RowMode::Ls)};
+  row.input = UncertainRowOf(lastEvaluation_);
   onUncertaintyWanted({i, row.evaluation, *row.input});
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "metrology/row_uncertainty.hpp"
+#include "windows/analyzer/row_evaluation.hpp"
 
 namespace tav::analyzer {
 
@@ -18,5 +19,9 @@ struct UncertaintyNotes {
 };
 
 UncertaintyNotes NotesOf(const metrology::RowUncertainty& u);
+
+// The row of an evaluation as its uncertainty takes it: readings of 0 taken as 1e-7,
+// the parameters it was solved with, its mode (Ls for a caption that is none).
+metrology::UncertainRow UncertainRowOf(const RowEvaluation& e);
 
 }  // namespace tav::analyzer
