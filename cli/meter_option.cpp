@@ -20,8 +20,7 @@ metrology::MeterModel ParseMeter(const std::string& text) {
   const std::size_t comma = text.find(',');
   metrology::MeterModel m;
   if (comma == std::string::npos || !PlainNumber(std::string_view(text).substr(0, comma), m.gainPercent) ||
-      !PlainNumber(std::string_view(text).substr(comma + 1), m.offsetVolts) || m.gainPercent < 0 ||
-      m.offsetVolts < 0) {
+      !PlainNumber(std::string_view(text).substr(comma + 1), m.offsetVolts) || m.gainPercent < 0 || m.offsetVolts < 0) {
     throw UsageError{"--meter needs G,O: the gain error in percent and the offset in volts, not \"" + text + "\""};
   }
   return m;
@@ -35,8 +34,8 @@ std::optional<metrology::MeterModel> MeterOption(const ParsedArgs& parsed) {
 
 void WriteUncertaintyMembers(JsonWriter& json, const metrology::RowUncertainty& u) {
   json.key("uncertainty").beginObject();
-  for (const auto& [name, interval] : {std::pair{"Z", u.z}, std::pair{"AngZ", u.angZ}, std::pair{"R", u.r},
-                                       std::pair{"X", u.x}}) {
+  for (const auto& [name, interval] :
+       {std::pair{"Z", u.z}, std::pair{"AngZ", u.angZ}, std::pair{"R", u.r}, std::pair{"X", u.x}}) {
     json.key(name).beginArray().value(interval.lo).value(interval.hi).endArray();
   }
   json.endObject();

@@ -22,5 +22,4 @@ std::optional<metrology::MeterModel> MeterOption(const ParsedArgs& parsed);
 // "illConditioned": true|false, as members of the object being written.
 void WriteUncertaintyMembers(JsonWriter& json, const metrology::RowUncertainty& u);
 
-
 }  // namespace tav::cli

@@ -6,8 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <string_view>
 #include <memory>
+#include <string_view>
 
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"

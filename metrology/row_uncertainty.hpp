@@ -48,8 +48,7 @@ inline constexpr double kIllConditionedLeftOutShare = 0.01;  // of the draws
 
 // Without any finite draw every interval is not-a-number and the row ill-conditioned.
 RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& meter,
-                                     std::size_t samples = kUncertaintySamples,
-                                     std::uint64_t seed = kUncertaintySeed);
+                                     std::size_t samples = kUncertaintySamples, std::uint64_t seed = kUncertaintySeed);
 
 // The p-quantile (0 <= p <= 1) of `values` by linear interpolation between order
 // statistics at p * (n - 1); reorders `values`. Not-a-number for none.

@@ -59,8 +59,7 @@ MeterDialog::MeterDialog(const metrology::MeterModel& meter, QWidget* parent) : 
   setObjectName("MeterAccuracy");
   setWindowTitle("Meter Accuracy");
   setAccessibleName("Meter Accuracy");
-  setAccessibleDescription(
-      "MeterAccuracy: the voltmeter's accuracy, for the 95 % intervals of the rows' results");
+  setAccessibleDescription("MeterAccuracy: the voltmeter's accuracy, for the 95 % intervals of the rows' results");
 
   auto* intro = new QLabel("Each reading V is taken to be off by at most gain/100 \u00D7 |V| + offset.");
   intro->setWordWrap(true);

@@ -56,7 +56,8 @@ void UncertaintyWorker::run() {
     }
     const metrology::RowUncertainty u = metrology::ComputeRowUncertainty(job.input, job.meter);
     // Queued to this object: dropped unseen should the worker be gone by then.
-    QMetaObject::invokeMethod(this, [this, job, u] { deliver(job, u); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, job, u] { deliver(job, u); }, Qt::QueuedConnection);
   }
 }
 

@@ -199,8 +199,9 @@ TEST_F(RefineTest, OnNoisyBridgesRefineLowersTheErrorToTheMinimumAndMeasuresTest
 // Without noise the minimum is the truth: refine finds its K / Req where the walk's grid,
 // and its floor of 0.9, cannot.
 TEST_F(RefineTest, WithoutNoiseRefineRecoversTheTrueConstants) {
-  for (const DetectorConstants& truth : {DetectorConstants{30000, 1.3, 0.7, 1.1}, DetectorConstants{64000, 0.6, 2.4, 1.7},
-                                         DetectorConstants{8000, 2.9, 1.2, 0.45}}) {
+  for (const DetectorConstants& truth :
+       {DetectorConstants{30000, 1.3, 0.7, 1.1}, DetectorConstants{64000, 0.6, 2.4, 1.7},
+        DetectorConstants{8000, 2.9, 1.2, 0.45}}) {
     SCOPED_TRACE(truth.req);
     const Bridge b = MakeBridge(truth, 0, 0);
     typeBridge(b);
@@ -241,10 +242,11 @@ TEST_F(RefineTest, WhenTheFitCannotEndLowerTheConstantsAndTheStatusStay) {
   click("btnCalibrate");
   click("btnSave2");
   const std::string k1 = text("K1txt"), k2 = text("K2txt"), k3 = text("K3txt");
-  const double w = IndependentError({{}, {{{"3.6", "7.72E+17", "2.2433E+18", "4.577E+17"},
-                                           {"4.2", "3.945E+17", "1.8534E+18", "8.369E+17"},
-                                           {"5.6", "3.619E+17", "8.712E+17", "1.8186E+18"},
-                                           {"6.34", "7.442E+17", "4.854E+17", "2.2144E+18"}}}},
+  const double w = IndependentError({{},
+                                     {{{"3.6", "7.72E+17", "2.2433E+18", "4.577E+17"},
+                                       {"4.2", "3.945E+17", "1.8534E+18", "8.369E+17"},
+                                       {"5.6", "3.619E+17", "8.712E+17", "1.8186E+18"},
+                                       {"6.34", "7.442E+17", "4.854E+17", "2.2144E+18"}}}},
                                     fields());
   click("btnRefine");
   EXPECT_EQ(text("K1txt"), k1);

@@ -54,8 +54,8 @@ TEST(RowMeterOption, AddsTheIntervalsAroundWhatTheRowShowsAndTheVerdict) {
     EXPECT_NE(o.out.find("]},\"illConditioned\":false}\n"), std::string::npos) << o.out;
 
     const double sign = std::string(mode) == "Ls" ? 1 : -1;
-    for (const auto& [name, value] : {std::pair{"Z", 51.4}, std::pair{"AngZ", sign * 83.85},
-                                      std::pair{"R", 5.505}, std::pair{"X", sign * 51.10}}) {
+    for (const auto& [name, value] :
+         {std::pair{"Z", 51.4}, std::pair{"AngZ", sign * 83.85}, std::pair{"R", 5.505}, std::pair{"X", sign * 51.10}}) {
       const Bounds b = IntervalOf(o.out, name);
       EXPECT_LT(b.lo, value) << name;
       EXPECT_GT(b.hi, value) << name;
@@ -76,8 +76,8 @@ TEST(RowMeterOption, AResistiveLoadIsIllConditionedAndAPerfectMeterGivesPointInt
 }
 
 TEST(RowMeterOption, TakesExactlyTwoPlainNumbersNeitherNegative) {
-  for (const char* bad : {"0.5", "0.5,", ",0.001", "0.5,0.001,2", "a,b", "-0.5,0.001", "0.5,-1", "0.5 ,0.001",
-                          "inf,0", "0.5;0.001", "+0.5,0.001"}) {
+  for (const char* bad : {"0.5", "0.5,", ",0.001", "0.5,0.001,2", "a,b", "-0.5,0.001", "0.5,-1", "0.5 ,0.001", "inf,0",
+                          "0.5;0.001", "+0.5,0.001"}) {
     EXPECT_THROW(RunCommand("row", {"--meter", bad, "3.6", "0.3", "0.5", "0.5"}), UsageError) << bad;
   }
   EXPECT_EQ(RunCommand("row", {"--meter", "1e-1,5E-4", "3.6", "0.3", "0.5", "0.5"}).code, kExitOk);
@@ -159,7 +159,8 @@ TEST(BatchMeterOption, JsonObjectsEndWithTheMembersOfRow) {
     const bool comma = before.back() == ',';
     if (comma) before.pop_back();
     before.pop_back();  // its closing brace
-    EXPECT_EQ(lines[i + 1], before + RowMembers(kBatchLines[i].first, kBatchLines[i].second) + "}" + (comma ? "," : ""));
+    EXPECT_EQ(lines[i + 1],
+              before + RowMembers(kBatchLines[i].first, kBatchLines[i].second) + "}" + (comma ? "," : ""));
   }
   EXPECT_THROW(Batch({"--meter", "1"}, BatchInput()), UsageError);
 }
@@ -185,8 +186,8 @@ TEST(CalibrateRefineOption, PrintsTheWalksWindowThenTheRefinedConstantsAndTheirE
   EXPECT_LT(error, NumberAfter(walk.out, "\"TotalError\":"));
 
   // A Calculate with exactly those constants shows exactly that error.
-  Args calculate{"--req", engine::NumberToText(req), "--k1", engine::NumberToText(k1), "--k2",
-                 engine::NumberToText(k2),     "--k3", engine::NumberToText(k3)};
+  Args calculate{"--req", engine::NumberToText(req), "--k1", engine::NumberToText(k1),
+                 "--k2",  engine::NumberToText(k2),  "--k3", engine::NumberToText(k3)};
   calculate.insert(calculate.end(), kReferences.begin(), kReferences.end());
   const Outcome check = RunCommand("calculate", calculate);
   EXPECT_EQ(NumberAfter(check.out, "\"TotalError\":"), error) << check.out;

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <tuple>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/simulated_bridge.hpp"
@@ -137,8 +137,8 @@ TEST_P(AgainstReference, EveryBoundWithinFivePerCentOfTheWidthAndTheSameVerdict)
 }
 
 const Load kLoads[] = {
-    {"Resistive200", 200, 0}, {"Resistive10", 10, 0},     {"Reactive", 20, 80},
-    {"NearShort", 0.3, 0.2},  {"NearOpen", 4000, -1500},  {"Capacitive", 30, -60},
+    {"Resistive200", 200, 0}, {"Resistive10", 10, 0},    {"Reactive", 20, 80},
+    {"NearShort", 0.3, 0.2},  {"NearOpen", 4000, -1500}, {"Capacitive", 30, -60},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, AgainstReference,
@@ -154,13 +154,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, AgainstReference,
 TEST(RowUncertainty, ResistiveLoadsShowAWidePositiveXAndReactiveOnesStayTight) {
   const testing::DetectorConstants k{kReq, 1, 1, 1};
   const auto resistive = testing::SimulateReadings(kRline, 200, 0, 1.5, k);
-  const RowUncertainty r = ComputeRowUncertainty(RowOf(resistive.vrv, resistive.vrm, resistive.vz, RowMode::Ls), kDefaultMeter);
+  const RowUncertainty r =
+      ComputeRowUncertainty(RowOf(resistive.vrv, resistive.vrm, resistive.vz, RowMode::Ls), kDefaultMeter);
   EXPECT_GT(r.x.lo, 0);
   EXPECT_GT(r.x.hi, 5 * r.x.lo);
   EXPECT_TRUE(r.illConditioned);
 
   const auto reactive = testing::SimulateReadings(kRline, 20, 80, 1.5, k);
-  const RowUncertainty x = ComputeRowUncertainty(RowOf(reactive.vrv, reactive.vrm, reactive.vz, RowMode::Ls), kDefaultMeter);
+  const RowUncertainty x =
+      ComputeRowUncertainty(RowOf(reactive.vrv, reactive.vrm, reactive.vz, RowMode::Ls), kDefaultMeter);
   EXPECT_LT(x.z.width(), 0.03 * 82.5);
   EXPECT_FALSE(x.illConditioned);
 }

@@ -15,8 +15,8 @@ namespace {
 constexpr std::string_view kIllConditioned =
     ". Ill-conditioned: readings within the meter's accuracy move this row's results widely.";
 
-std::string Note(std::string_view name, const metrology::Interval& i, std::string_view pattern,
-                 std::string_view unit, bool ill) {
+std::string Note(std::string_view name, const metrology::Interval& i, std::string_view pattern, std::string_view unit,
+                 bool ill) {
   std::string text(name);
   if (i.lo <= i.hi) {
     text.append(" ")
