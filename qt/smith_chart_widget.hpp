@@ -5,11 +5,14 @@
 
 #include <QPointF>
 #include <QPolygonF>
+#include <QRectF>
 #include <QWidget>
 #include <complex>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "results/smith.hpp"
 #include "windows/analyzer/row_result.hpp"
 
 namespace tav::results::qt {
@@ -25,6 +28,9 @@ class SmithChartWidget final : public QWidget {
   std::optional<QPointF> markerCentre(int row) const;
   // The row whose marker is under `pos`, or 0.
   int rowAt(QPointF pos) const;
+  // Where row `row`'s number is drawn, and whether a leader line joins it to its
+  // marker; nothing when the row has no marker.
+  std::optional<std::pair<QRectF, bool>> labelPlace(int row) const;
   // The outline of row `row`'s uncertainty region in widget coordinates; empty when the
   // row has none drawn.
   QPolygonF uncertaintyRegion(int row) const;
@@ -49,6 +55,9 @@ class SmithChartWidget final : public QWidget {
   QPointF centre() const;
   double radius() const;
   QPointF toWidget(double re, double im) const;
+  QFont labelFont() const;
+  // One per marker, in marker order.
+  std::vector<LabelPlace> labelPlaces() const;
 
   std::vector<Marker> markers_;
 };

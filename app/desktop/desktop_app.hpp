@@ -5,13 +5,16 @@
 
 #include <QSettings>
 #include <QString>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 
-#include "windows/frame/program.hpp"
 #include "qt/qt_renderer.hpp"
 #include "qt/results_menu.hpp"
 #include "qt/uncertainty_worker.hpp"
+#include "windows/frame/program.hpp"
+
+class QSocketNotifier;
 
 namespace tav::desktop {
 
@@ -30,6 +33,18 @@ class DesktopApp {
   // file is written: for the end of a desktop session.
   void closeAll();
 
+  // A request from outside to end the run (the session ending, a kill). No window closes
+  // under a running handler such as a constant search: the request waits until the
+  // handler has returned, then closes every window as closeAll() does. A modal box or
+  // file dialog open meanwhile is dismissed, since nobody may be there to answer it.
+  void requestEnd();
+  // True once an end has been requested.
+  bool endRequested() const { return endRequested_; }
+
+  // From now on SIGTERM, SIGINT and SIGHUP each call requestEnd() from the event loop.
+  // Needs InstallTerminationHandler() first.
+  void watchTerminationSignals();
+
   frame::Program& program() { return program_; }
   qt::QtRenderer& renderer() { return renderer_; }
   results::qt::ResultsMenu& results() { return *results_; }
@@ -37,15 +52,26 @@ class DesktopApp {
   QSettings& settings() { return *settings_; }
 
  private:
+  void endWhenIdle();
+
   frame::Program program_;
   qt::QtRenderer renderer_;  // declared after the program: it goes before the windows do
   // Last, so that the Results window and the hooks into the analyzer window go first.
   std::unique_ptr<results::qt::ResultsMenu> results_;
+  std::unique_ptr<QSocketNotifier> terminateNotifier_;
+  QTimer endTimer_;
+  bool endRequested_ = false;
+  bool closing_ = false;
   std::unique_ptr<QSettings> settings_;
   std::unique_ptr<results::qt::UncertaintyWorker> uncertainty_;  // goes before the book and the window
 };
 
 // True when Qt can open windows here: a display, or a platform chosen explicitly.
 bool HasDisplay();
+
+// Catches SIGTERM, SIGINT and SIGHUP for the whole process; a signal only marks the
+// request, which DesktopApp::watchTerminationSignals() takes up in the event loop.
+// Call it first thing in main(), so that a signal during start-up is not lost.
+bool InstallTerminationHandler();
 
 }  // namespace tav::desktop
