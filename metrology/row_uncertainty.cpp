@@ -22,13 +22,53 @@ struct Band {
 };
 
 // lo <= hi even where interpolation rounds the two the other way round.
-Interval IntervalOf(std::vector<double>& values) {
-  const double lo = Quantile(values.data(), values.size(), kLowerShare);
-  const double hi = Quantile(values.data(), values.size(), kUpperShare);
-  return {std::min(lo, hi), std::max(lo, hi)};
+Interval Ordered(double lo, double hi) { return {std::min(lo, hi), std::max(lo, hi)}; }
+
+// The value at position h = p (n - 1) of the sorted `values`, interpolated, where the
+// elements of ranks floor(h) and floor(h) + 1 are those of ranks `first` and `first + 1`
+// of `tail`.
+double FromTail(std::vector<double>& tail, std::size_t first, double h) {
+  std::nth_element(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(first), tail.end());
+  const double lo = tail[first];
+  if (first + 1 >= tail.size()) return lo;
+  const double hi = *std::min_element(tail.begin() + static_cast<std::ptrdiff_t>(first) + 1, tail.end());
+  return lo + (h - std::floor(h)) * (hi - lo);
 }
 
 }  // namespace
+
+Interval CentralInterval(std::vector<double>& values) {
+  const std::size_t n = values.size();
+  constexpr std::size_t kStride = 16;
+  if (n < 64 * kStride) {
+    return Ordered(Quantile(values.data(), n, kLowerShare), Quantile(values.data(), n, kUpperShare));
+  }
+  // Cuts a little beyond each quantile, from every 16th value (the draws come in no
+  // order); the tails they leave hold both order statistics of each quantile, or the
+  // counts say they do not and the whole set is used.
+  std::vector<double> sample;
+  sample.reserve(n / kStride + 1);
+  for (std::size_t i = 0; i < n; i += kStride) sample.push_back(values[i]);
+  constexpr double kMargin = 0.012;
+  const double cutLo = Quantile(sample.data(), sample.size(), kLowerShare + kMargin);
+  const double cutHi = Quantile(sample.data(), sample.size(), kUpperShare - kMargin);
+  std::vector<double> low, high;
+  low.reserve(n / 20);
+  high.reserve(n / 20);
+  for (const double v : values) {
+    if (v <= cutLo) low.push_back(v);
+    if (v >= cutHi) high.push_back(v);
+  }
+  const double hLo = kLowerShare * static_cast<double>(n - 1);
+  const double hHi = kUpperShare * static_cast<double>(n - 1);
+  const auto rankLo = static_cast<std::size_t>(std::floor(hLo));
+  const auto rankHi = static_cast<std::size_t>(std::floor(hHi));
+  // The low tail must reach rank rankLo + 1, the high one down to rank rankHi.
+  if (low.size() < rankLo + 2 || high.size() < n - rankHi) {
+    return Ordered(Quantile(values.data(), n, kLowerShare), Quantile(values.data(), n, kUpperShare));
+  }
+  return Ordered(FromTail(low, rankLo, hLo), FromTail(high, rankHi - (n - high.size()), hHi));
+}
 
 double Quantile(double* values, std::size_t n, double p) {
   if (n == 0) return kNaN;
@@ -77,10 +117,10 @@ RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& 
     u.illConditioned = true;
     return u;
   }
-  u.z = IntervalOf(z);
-  u.angZ = IntervalOf(angZ);
-  u.r = IntervalOf(r);
-  u.x = IntervalOf(x);
+  u.z = CentralInterval(z);
+  u.angZ = CentralInterval(angZ);
+  u.r = CentralInterval(r);
+  u.x = CentralInterval(x);
   u.illConditioned = u.angZ.width() > kIllConditionedAngleWidth ||
                      static_cast<double>(u.leftOut) > kIllConditionedLeftOutShare * static_cast<double>(u.drawn);
   return u;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/impedance_solver.hpp"
 #include "engine/row_mode.hpp"
@@ -53,5 +54,9 @@ RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& 
 // The p-quantile (0 <= p <= 1) of `values` by linear interpolation between order
 // statistics at p * (n - 1); reorders `values`. Not-a-number for none.
 double Quantile(double* values, std::size_t n, double p);
+
+// The 2.5 % and 97.5 % quantiles of `values` as Quantile gives them, lo <= hi; reorders
+// `values`. Large sets are first cut to their two tails.
+Interval CentralInterval(std::vector<double>& values);
 
 }  // namespace tav::metrology

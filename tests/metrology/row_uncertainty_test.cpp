@@ -208,6 +208,34 @@ TEST(RowUncertainty, AFixedSeedGivesTheSameIntervalsEveryTime) {
   EXPECT_LT(exact.angZ.hi, 0);
 }
 
+// The interval from the two tails is the one from the whole set, whatever the values.
+TEST(CentralInterval, EqualsTheQuantilesOfTheWholeSet) {
+  std::mt19937_64 rng(7);
+  std::normal_distribution<double> normal(0, 1);
+  std::vector<std::vector<double>> sets;
+  for (std::size_t n : {10u, 1023u, 1024u, 5000u, 100000u}) {
+    std::vector<double> v(n);
+    for (double& x : v) x = normal(rng);
+    sets.push_back(v);
+    std::sort(v.begin(), v.end());  // ascending: every 16th value no longer a fair sample
+    sets.push_back(v);
+    for (double& x : v) x = std::round(x * 2);  // many ties
+    sets.push_back(v);
+  }
+  sets.push_back(std::vector<double>(50000, 3.5));
+  std::vector<double> heavy(50000);
+  for (std::size_t i = 0; i < heavy.size(); ++i) heavy[i] = (i % 16 == 0) ? 0 : std::pow(normal(rng), 5);
+  sets.push_back(heavy);
+  for (std::vector<double>& v : sets) {
+    std::vector<double> copy = v;
+    const double lo = Quantile(copy.data(), copy.size(), 0.025);
+    const double hi = Quantile(copy.data(), copy.size(), 0.975);
+    const Interval got = CentralInterval(v);
+    EXPECT_EQ(got.lo, lo) << v.size();
+    EXPECT_EQ(got.hi, hi) << v.size();
+  }
+}
+
 TEST(Quantile, InterpolatesBetweenOrderStatistics) {
   struct Case {
     std::vector<double> values;
