@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -23,17 +24,9 @@ constexpr const char* kOffsetKey = "meter/offsetVolts";
 // the locale; the whole text is the number.
 std::optional<double> NonNegative(const QString& text) {
   const std::string s = text.trimmed().toStdString();
-  if (s.empty()) return std::nullopt;
-  std::size_t used = 0;
   double v = 0;
-  try {
-    v = std::stod(s, &used);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  if (used != s.size() || !std::isfinite(v) || v < 0 || s.find_first_of(",xXpP") != std::string::npos) {
-    return std::nullopt;
-  }
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || v < 0) return std::nullopt;
   return v;
 }
 

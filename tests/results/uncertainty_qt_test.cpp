@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <chrono>
+#include <clocale>
 #include <cmath>
+#include <string>
 
 #include "app/desktop/desktop_app.hpp"
 #include "metrology/row_uncertainty.hpp"
@@ -116,6 +118,21 @@ TEST(MeterDialog, OkOnlyWhileBothBoxesHoldANumberOfZeroOrMore) {
   dialog.offsetBox().setText("2e-3");
   EXPECT_TRUE(dialog.okButton().isEnabled());
   EXPECT_EQ(dialog.meter(), (metrology::MeterModel{1.5, 0.002}));
+}
+
+// The boxes take the program's number form, "." as the decimal point, under any locale.
+TEST(MeterDialog, ReadsItsNumbersAlikeUnderADecimalCommaLocale) {
+  const char* old = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = old != nullptr ? old : "C";
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8 locale here";
+  struct Restore {
+    std::string name;
+    ~Restore() { std::setlocale(LC_ALL, name.c_str()); }
+  } restore{saved};
+  MeterDialog dialog({0.5, 0.001});
+  EXPECT_EQ(dialog.meter(), (metrology::MeterModel{0.5, 0.001}));
+  dialog.gainBox().setText("0,5");
+  EXPECT_FALSE(dialog.meter().has_value());
 }
 
 TEST(MeterMenu, AChosenModelGoesToTheWorkerAndTheSettingsAndACancelChangesNothing) {
