@@ -15,6 +15,7 @@
 
 #include "app/desktop/desktop_app.hpp"
 #include "metrology/row_uncertainty.hpp"
+#include "qt/control_widgets.hpp"
 #include "qt/meter_dialog.hpp"
 #include "qt/qt_renderer.hpp"
 #include "qt/results_window.hpp"
@@ -175,7 +176,15 @@ TEST(CellNotes, AreTheLabelsTooltipAndPartOfTheirAccessibleDescription) {
   renderer.flush();
   EXPECT_EQ(widget->toolTip(), QString::fromUtf8("|Z| 1.00 \u2026 2.00 \u03A9, 95 %"));
   EXPECT_TRUE(widget->accessibleDescription().endsWith(QString::fromUtf8(". |Z| 1.00 \u2026 2.00 \u03A9, 95 %")));
+  // A caption too wide for the cell is cut, and the tooltip gives it whole before the note.
+  z.setCaption("1.79769313486232E+308");
+  renderer.flush();
+  ASSERT_TRUE(dynamic_cast<tav::qt::CellLabel&>(*widget).elided());
+  EXPECT_EQ(widget->toolTip(), QString::fromUtf8("1.79769313486232E+308\n|Z| 1.00 \u2026 2.00 \u03A9, 95 %"));
   z.setNote({});
+  renderer.flush();
+  EXPECT_EQ(widget->toolTip(), "1.79769313486232E+308");
+  z.setCaption("51.40");
   renderer.flush();
   EXPECT_TRUE(widget->toolTip().isEmpty());
   EXPECT_EQ(widget->accessibleDescription().toStdString(), z.accessibleDescription());

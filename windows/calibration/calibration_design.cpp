@@ -47,6 +47,7 @@ ControlDesign result(std::string name, int left, int top, int width, int height,
                                 std::move(description));
   d.border = Border::None;
   d.align = Align::Center;
+  d.tabStop = false;  // only shows what was computed: Tab passes it by
   return d;
 }
 
@@ -190,8 +191,10 @@ toolkit::FormDesign CalibrationDesign() {
   c.push_back(button("btnClose", 6960, 6720, 855, 375, "Close", "close the calibration window"));
 
   // Beyond the window's own design: under Calculate, clear of every control above.
-  c.push_back(button("btnRefine", 6600, 5160, 1215, 375, "Refine",
-                     "refine K1, K2 and K3 by least squares from the constants shown, keeping Req"));
+  ControlDesign refine = button("btnRefine", 6600, 5160, 1215, 375, "Refine",
+                                "refine K1, K2 and K3 by least squares from the constants shown, keeping Req");
+  refine.tabAfter = "btnCalculate";
+  c.push_back(std::move(refine));
   return form;
 }
 
