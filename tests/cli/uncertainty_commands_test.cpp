@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch_command.hpp"
 #include "cli/commands.hpp"
 #include "engine/number_text.hpp"
 #include "tests/cli/cli_run.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace tav::cli {
 namespace {
@@ -83,11 +83,12 @@ TEST(RowMeterOption, TakesExactlyTwoPlainNumbersNeitherNegative) {
   EXPECT_EQ(RunCommand("row", {"--meter", "1e-1,5E-4", "3.6", "0.3", "0.5", "0.5"}).code, kExitOk);
 }
 
+// The built program, which reads the lines on its standard input.
 Outcome Batch(const Args& args, const std::string& input) {
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  const int code = RunBatch(args, in, out, err);
-  return {code, out.str(), err.str()};
+  const tav::testing::TempDir temp;
+  std::string words = "batch";
+  for (const std::string& a : args) words += " '" + a + "'";
+  return testing::RunProgram(temp.path(), words, input);
 }
 
 std::vector<std::string> Split(const std::string& text, const std::string& by) {
@@ -162,7 +163,7 @@ TEST(BatchMeterOption, JsonObjectsEndWithTheMembersOfRow) {
     EXPECT_EQ(lines[i + 1],
               before + RowMembers(kBatchLines[i].first, kBatchLines[i].second) + "}" + (comma ? "," : ""));
   }
-  EXPECT_THROW(Batch({"--meter", "1"}, BatchInput()), UsageError);
+  EXPECT_EQ(Batch({"--meter", "1"}, BatchInput()).code, kExitUsage);
 }
 
 const Args kReferences{"10,0.772,2.2433,0.4577", "25,0.3945,1.8534,0.8369", "100,0.3619,0.8712,1.8186",
