@@ -629,8 +629,8 @@ void QtRenderer::fitTexts(View& view) {
 }
 
 // Tab moves through the controls in design order, which the designs keep in the order
-// of reading (the Options window in the order its design gives).
-// A control beyond a window's design, listed after it, comes after the one it names.
+// of reading (the Options window in the order its design gives); a control beyond a
+// window's design, listed after all of it, comes right after the one it names.
 void QtRenderer::chainTabs(View& view) {
   std::vector<const Entry*> order;
   for (const Entry& e : view.entries) {
