@@ -15,7 +15,9 @@
 
 #include "windows/analyzer/analyzer_window.hpp"
 #include "windows/analyzer/row_result.hpp"
+#include "windows/analyzer/uncertainty_notes.hpp"
 #include "cli/json.hpp"
+#include "cli/meter_option.hpp"
 #include "engine/number_text.hpp"
 #include "engine/row_mode.hpp"
 #include "results/csv_export.hpp"
@@ -161,9 +163,13 @@ std::string JsonText(const std::vector<Evaluated>& rows) {
     for (const auto& [key, v] : numbers) values.key(key).value(v);
     values.key("folded").value(r.folded ? 1 : 0);
     values.endObject();
+    JsonWriter uncertainty;
+    if (r.uncertainty) WriteUncertaintyMembers(uncertainty.beginObject(), *r.uncertainty);
     out += i == 0 ? "\n" : ",\n";
-    out +=
-        "{\"line\":" + std::to_string(r.row) + ",\"cells\":" + rows[i].cellsJson + ",\"values\":" + values.str() + "}";
+    out += "{\"line\":" + std::to_string(r.row) + ",\"cells\":" + rows[i].cellsJson + ",\"values\":" + values.str();
+    // The members after {"" of their own object.
+    if (r.uncertainty) out += "," + uncertainty.str().substr(1);
+    out += "}";
   }
   out += rows.empty() ? "]\n" : "\n]\n";
   return out;
@@ -172,7 +178,8 @@ std::string JsonText(const std::vector<Evaluated>& rows) {
 }  // namespace
 
 int RunBatch(const Args& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  const ParsedArgs parsed = ParseArgs(args, {"rm", "req", "k1", "k2", "k3", "state", "mode", "format"});
+  const ParsedArgs parsed = ParseArgs(args, {"rm", "req", "k1", "k2", "k3", "state", "mode", "format", "meter"});
+  const std::optional<metrology::MeterModel> meter = MeterOption(parsed);
   std::string mode(engine::Caption(engine::RowMode::Ls));
   if (const std::string* m = parsed.option("mode")) {
     mode = *m;
@@ -238,6 +245,10 @@ int RunBatch(const Args& args, std::istream& in, std::ostream& out, std::ostream
   rows.reserve(readings.lines.size());
   for (const auto& line : readings.lines) {
     rows.push_back(modeRows.evaluate(line, line.mode.empty() ? mode : line.mode));
+    if (meter && format != "s1p") {
+      rows.back().result.uncertainty =
+          metrology::ComputeRowUncertainty(analyzer::UncertainRowOf(window.lastEvaluation()), *meter);
+    }
   }
 
   std::vector<analyzer::RowResult> resultsOnly;
@@ -245,7 +256,7 @@ int RunBatch(const Args& args, std::istream& in, std::ostream& out, std::ostream
   for (const auto& r : rows) resultsOnly.push_back(r.result);
 
   if (format == "csv") {
-    out << results::CsvText(resultsOnly);
+    out << results::CsvText(resultsOnly, meter.has_value());
   } else if (format == "json") {
     out << JsonText(rows);
   } else {

@@ -11,7 +11,7 @@ namespace tav::cli {
 
 inline constexpr std::string_view kBatchSynopsis =
     "batch [--rm T] [--req T] [--k1 T] [--k2 T] [--k3 T] [--state FILE] [--mode Ls|Cs|Cp] "
-    "[--format csv|json|s1p] [INPUT]";
+    "[--format csv|json|s1p] [--meter G,O] [INPUT]";
 
 // Reads INPUT, or `in` when there is none or it is "-".
 int RunBatch(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);

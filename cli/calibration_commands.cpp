@@ -50,11 +50,10 @@ void TypeReferences(calibration::CalibrationWindow& window, const std::vector<st
   }
 }
 
-void WriteWindow(const calibration::CalibrationWindow& window, std::ostream& out) {
+// The window's boxes and fields as members of the object being written.
+void WriteWindow(const calibration::CalibrationWindow& window, JsonWriter& json) {
   const auto& form = window.form();
   const auto text = [&form](const std::string& name) -> const std::string& { return form.get<TextBox>(name).text(); };
-  JsonWriter json;
-  json.beginObject();
   for (const char* name : {"Reqtxt", "K1txt", "K2txt", "K3txt", "Errortxt", "Text6"}) json.key(name).value(text(name));
   json.key("rows").beginArray();
   for (int i = 1; i <= 4; ++i) {
@@ -74,8 +73,6 @@ void WriteWindow(const calibration::CalibrationWindow& window, std::ostream& out
   json.key("TotalError").value(s.TotalError);
   json.key("LastError").value(s.LastError);
   json.key("BestError").value(s.BestError);
-  json.endObject();
-  out << json.str() << '\n';
 }
 
 // `--rline` is the older name of `--rm`; whichever comes last counts.
@@ -106,7 +103,23 @@ int Run(const ParsedArgs& parsed, std::span<const TypedOption> typed, const char
   }
   TypeReferences(window, refs);
   window.form().get<toolkit::CommandButton>(button).click();
-  WriteWindow(window, out);
+  JsonWriter json;
+  json.beginObject();
+  WriteWindow(window, json);
+  // The window as the click left it, and then what a click of Refine makes of it.
+  if (parsed.option("refine") != nullptr) {
+    window.form().get<toolkit::CommandButton>("btnRefine").click();
+    const auto& s = window.state();
+    json.key("refined").beginObject();
+    json.key("RefReq").value(s.RefReq);
+    json.key("K1").value(s.K1);
+    json.key("K2").value(s.K2);
+    json.key("K3").value(s.K3);
+    json.key("TotalError").value(s.TotalError);
+    json.endObject();
+  }
+  json.endObject();
+  out << json.str() << '\n';
   return kExitOk;
 }
 
@@ -120,7 +133,7 @@ int RunCalculate(const Args& args, std::ostream& out, std::ostream& /*err*/) {
 }
 
 int RunCalibrate(const Args& args, std::ostream& out, std::ostream& /*err*/) {
-  const ParsedArgs parsed = RmAsOneOption(ParseArgs(args, {"rm", "rline"}));
+  const ParsedArgs parsed = RmAsOneOption(ParseArgs(args, {"rm", "rline"}, {"refine"}));
   return Run(parsed, {}, "btnCalibrate", out);
 }
 

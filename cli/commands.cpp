@@ -12,7 +12,7 @@ namespace tav::cli {
 const std::vector<CommandEntry>& Commands() {
   static const std::vector<CommandEntry> table = {
       {"calculate", "calculate [--rm T] [--req T] [--k1 T] [--k2 T] [--k3 T] REF1 REF2 REF3 REF4", RunCalculate},
-      {"calibrate", "calibrate [--rm T] REF1 REF2 REF3 REF4", RunCalibrate},
+      {"calibrate", "calibrate [--rm T] [--refine] REF1 REF2 REF3 REF4", RunCalibrate},
       {"row", kRowSynopsis, RunRow},
       {"batch", kBatchSynopsis, RunBatchOnStdin},
       {"rows", kRowsSynopsis, RunRows},

@@ -98,6 +98,12 @@ JsonWriter& JsonWriter::value(int number) {
   return *this;
 }
 
+JsonWriter& JsonWriter::value(bool truth) {
+  separate();
+  out_ += truth ? "true" : "false";
+  return *this;
+}
+
 JsonWriter& JsonWriter::null() {
   separate();
   out_ += "null";

@@ -18,6 +18,7 @@ class JsonWriter {
   JsonWriter& value(const char* text) { return value(std::string_view(text)); }
   JsonWriter& value(double number);
   JsonWriter& value(int number);
+  JsonWriter& value(bool truth);
   JsonWriter& null();
 
   const std::string& str() const { return out_; }

@@ -1,12 +1,14 @@
 #include "cli/row_command.hpp"
 
 #include <array>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
 
 #include "windows/analyzer/analyzer_window.hpp"
 #include "cli/json.hpp"
+#include "cli/meter_option.hpp"
 #include "cli/row_json.hpp"
 #include "engine/number_text.hpp"
 #include "engine/row_mode.hpp"
@@ -24,7 +26,8 @@ std::string OptionOr(const ParsedArgs& parsed, const std::string& name, std::str
 }  // namespace
 
 int RunRow(const Args& args, std::ostream& out, std::ostream& /*err*/) {
-  const ParsedArgs parsed = ParseArgs(args, {"rm", "req", "k1", "k2", "k3", "mode"});
+  const ParsedArgs parsed = ParseArgs(args, {"rm", "req", "k1", "k2", "k3", "mode", "meter"});
+  const std::optional<metrology::MeterModel> meter = MeterOption(parsed);
   const std::string mode = OptionOr(parsed, "mode", std::string(engine::Caption(engine::RowMode::Ls)));
   if (!IsRowMode(mode)) throw UsageError{"mode must be Ls, Cs or Cp, not " + mode};
   if (parsed.positional.size() != 4) {
@@ -35,6 +38,15 @@ int RunRow(const Args& args, std::ostream& out, std::ostream& /*err*/) {
   analyzer::AnalyzerWindow window(module1);
   toolkit::Form& form = window.form();
   form.show();
+  // The row's uncertainty as the desktop computes it, here at once.
+  std::optional<metrology::RowUncertainty> uncertainty;
+  if (meter) {
+    window.onUncertaintyWanted = [&](const analyzer::AnalyzerWindow::UncertaintyRequest& r) {
+      if (r.row != 1) return;  // "Calc All" evaluates the empty rows too
+      uncertainty = metrology::ComputeRowUncertainty(r.input, *meter);
+      window.showUncertainty(r.row, r.evaluation, *uncertainty);
+    };
+  }
 
   const std::array<std::pair<const char*, std::string>, 9> typed = {{
       {"Rline", OptionOr(parsed, "rm", engine::NumberToText(analyzer::kDefaultRline))},
@@ -54,7 +66,7 @@ int RunRow(const Args& args, std::ostream& out, std::ostream& /*err*/) {
   if (ClickModeButtonTo(form, 1, mode) == 0) form.get<toolkit::CommandButton>("btnCalcAll").click();
 
   JsonWriter json;
-  WriteRowJson(json, form, 1);
+  WriteRowJson(json, form, 1, uncertainty ? &*uncertainty : nullptr);
   out << json.str() << "\n";
   return kExitOk;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cli/meter_option.hpp"
 #include "windows/analyzer/analyzer_design.hpp"
 #include "engine/row_mode.hpp"
 #include "results/row_cells.hpp"
@@ -27,7 +28,8 @@ int ClickModeButtonTo(toolkit::Form& analyzer, int row, std::string_view mode) {
   return clicks;
 }
 
-void WriteRowJson(JsonWriter& json, const toolkit::Form& analyzer, int row) {
+void WriteRowJson(JsonWriter& json, const toolkit::Form& analyzer, int row,
+                  const metrology::RowUncertainty* uncertainty) {
   const analyzer::RowNames n = analyzer::RowControlNames(row);
   json.beginObject();
   for (const results::RowCell& cell : results::kRowCells) {
@@ -35,6 +37,7 @@ void WriteRowJson(JsonWriter& json, const toolkit::Form& analyzer, int row) {
   }
   json.key("mode").value(analyzer.get<toolkit::CommandButton>(n.mode).caption());
   json.key("angleColor").value(toolkit::toString(analyzer.get<toolkit::Label>(n.angZ).backColor()));
+  if (uncertainty != nullptr) WriteUncertaintyMembers(json, *uncertainty);
   json.endObject();
 }
 

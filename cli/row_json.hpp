@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/json.hpp"
+#include "metrology/row_uncertainty.hpp"
 #include "toolkit/toolkit.hpp"
 
 namespace tav::cli {
@@ -19,7 +20,8 @@ int ClickModeButtonTo(toolkit::Form& analyzer, int row, std::string_view mode);
 
 // The row's result cells, its mode and the colour of its angle cell, as one object:
 // {"Z", "AngZ", "R", "X", "Rsp", "Rs", "Lsp", "LC", "QD", "DQ", "SWL", "RO", "mode",
-// "angleColor"}.
-void WriteRowJson(JsonWriter& json, const toolkit::Form& analyzer, int row);
+// "angleColor"}, and the row's uncertainty where one is given.
+void WriteRowJson(JsonWriter& json, const toolkit::Form& analyzer, int row,
+                  const metrology::RowUncertainty* uncertainty = nullptr);
 
 }  // namespace tav::cli

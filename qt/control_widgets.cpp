@@ -106,9 +106,19 @@ void CellLabel::refit() {
     }
     elided_ = !fitFont_;
   }
-  const QString tip = elided_ ? text() : QString();
-  if (toolTip() != tip) setToolTip(tip);
+  showTip();
   update();
+}
+
+void CellLabel::setNote(const QString& note) {
+  note_ = note;
+  showTip();
+}
+
+void CellLabel::showTip() {
+  QString tip = elided_ ? text() : QString();
+  if (!note_.isEmpty()) tip = tip.isEmpty() ? note_ : tip + "\n" + note_;
+  if (toolTip() != tip) setToolTip(tip);
 }
 
 QString CellLabel::shownText() const {

@@ -56,6 +56,8 @@ class CellLabel final : public QLabel {
 
   // To be called after setText: the label cannot know otherwise.
   void refit();
+  // A note on the value, shown in the tooltip (after the whole text where it is cut).
+  void setNote(const QString& note);
   // The size the text needs on one line at the label's own font, frame and indent included.
   QSize oneLineSize() const;
   bool fits() const { return !fitFont_ && !elided_; }
@@ -75,8 +77,11 @@ class CellLabel final : public QLabel {
   int textFlags() const;
   bool fitsWith(const QFont& font) const;
 
+  void showTip();
+
   std::optional<QFont> fitFont_;
   bool elided_ = false;
+  QString note_;
 };
 
 // A line of the design. The widget reaches a pixel beyond the line's ends on every side,

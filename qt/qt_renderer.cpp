@@ -322,6 +322,7 @@ void QtRenderer::apply(Entry& e) {
     case ControlKind::Line:
       break;
   }
+  if (c.note() != e.shownNote) applyNote(e);
   if (QWidget* parent = w->parentWidget(); parent != nullptr && w->isVisibleTo(parent) != c.visible()) {
     w->setVisible(c.visible());
   }
@@ -576,7 +577,20 @@ QWidget* QtRenderer::makeWidget(View& view, Entry& e, QWidget* parent) {
   }
   w->setAccessibleDescription(toQString(c.accessibleDescription()));
   if (!c.visible()) w->hide();
+  e.widget = w;
+  if (!c.note().empty()) applyNote(e);
   return w;
+}
+
+void QtRenderer::applyNote(Entry& e) {
+  e.shownNote = e.control->note();
+  const QString note = toQString(e.shownNote);
+  if (auto* cell = dynamic_cast<CellLabel*>(e.widget)) {
+    cell->setNote(note);
+  } else {
+    e.widget->setToolTip(note);
+  }
+  e.widget->setAccessibleDescription(toQString(e.control->accessibleDescription()));
 }
 
 // Labels and option buttons whose text needs more room than the design gives take what
@@ -615,13 +629,22 @@ void QtRenderer::fitTexts(View& view) {
 }
 
 // Tab moves through the controls in design order, which the designs keep in the order
-// of reading (the Options window in the order its design gives).
+// of reading (the Options window in the order its design gives); a control beyond a
+// window's design, listed after all of it, comes right after the one it names.
 void QtRenderer::chainTabs(View& view) {
-  QWidget* previous = nullptr;
+  std::vector<const Entry*> order;
   for (const Entry& e : view.entries) {
-    if (!(e.widget->focusPolicy() & Qt::TabFocus)) continue;
-    if (previous != nullptr) QWidget::setTabOrder(previous, e.widget);
-    previous = e.widget;
+    if (!e.control->design().tabAfter.empty()) continue;
+    order.push_back(&e);
+    for (const Entry& later : view.entries) {
+      if (later.control->design().tabAfter == e.control->name()) order.push_back(&later);
+    }
+  }
+  QWidget* previous = nullptr;
+  for (const Entry* e : order) {
+    if (!(e->widget->focusPolicy() & Qt::TabFocus)) continue;
+    if (previous != nullptr) QWidget::setTabOrder(previous, e->widget);
+    previous = e->widget;
   }
 }
 

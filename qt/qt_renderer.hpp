@@ -68,6 +68,7 @@ class QtRenderer final {
     QWidget* widget = nullptr;
     bool dirty = false;
     toolkit::Color shownBack;  // labels: the colour the widget has
+    std::string shownNote;     // the control's note the widget has
   };
   struct View {
     toolkit::Form* form = nullptr;
@@ -115,6 +116,7 @@ class QtRenderer final {
   void sync();
   void apply(Entry& entry);
   void applyProgress(Entry& entry);
+  static void applyNote(Entry& entry);
   void pushProgressNow(Entry& entry);
 
   // Runs a model call started by the user; re-entry while one runs is refused by the callers.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <tuple>
 
 #include "qt/smith_chart_widget.hpp"
 #include "results/results_book.hpp"
@@ -31,13 +32,18 @@ QLineSeries* NewSeries(const QString& name, const QString& objectName) {
   return s;
 }
 
-QChartView* NewView(QChart* chart, const QString& objectName, const QString& description) {
-  auto* view = new QChartView(chart);
+void SetUpView(QChartView* view, const QString& objectName, const QString& description) {
+  QChart* chart = view->chart();
   view->setObjectName(objectName);
   view->setAccessibleName(chart->title());
   view->setAccessibleDescription(objectName + ": " + description);
   view->setRenderHint(QPainter::Antialiasing);
   view->setMinimumSize(240, 160);
+}
+
+QChartView* NewView(QChart* chart, const QString& objectName, const QString& description) {
+  auto* view = new QChartView(chart);
+  SetUpView(view, objectName, description);
   return view;
 }
 
@@ -64,6 +70,29 @@ void ReplaceIfChanged(QLineSeries& series, const QList<QPointF>& points) {
 }
 
 }  // namespace
+
+// A chart view that draws the rows' error bars over its series.
+class ResultsWindow::ErrorBarView final : public QChartView {
+ public:
+  using QChartView::QChartView;
+  std::vector<ErrorBar> bars;
+
+ protected:
+  void drawForeground(QPainter* painter, const QRectF& rect) override {
+    QChartView::drawForeground(painter, rect);
+    constexpr double kCap = 4;
+    painter->save();
+    for (const ErrorBar& bar : bars) {
+      const QPointF lo = chart()->mapToScene(chart()->mapToPosition({bar.freq, bar.lo}, bar.series));
+      const QPointF hi = chart()->mapToScene(chart()->mapToPosition({bar.freq, bar.hi}, bar.series));
+      painter->setPen(QPen(bar.series->color(), 1.5));
+      painter->drawLine(lo, hi);
+      painter->drawLine(lo - QPointF(kCap, 0), lo + QPointF(kCap, 0));
+      painter->drawLine(hi - QPointF(kCap, 0), hi + QPointF(kCap, 0));
+    }
+    painter->restore();
+  }
+};
 
 ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("Results");
@@ -117,8 +146,10 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* plots = new QWidget;
   auto* plotsLayout = new QVBoxLayout(plots);
   plotsLayout->setContentsMargins(0, 0, 0, 0);
-  plotsLayout->addWidget(
-      NewView(impedanceChart_, "ImpedancePlot", "|Z|, R and X of the evaluated rows against frequency"), 3);
+  impedanceView_ = new ErrorBarView(impedanceChart_);
+  SetUpView(impedanceView_, "ImpedancePlot",
+            "|Z|, R and X of the evaluated rows against frequency, with their 95 % intervals as bars");
+  plotsLayout->addWidget(impedanceView_, 3);
   plotsLayout->addWidget(NewView(swrChart_, "SwrPlot", "SWR of the evaluated rows against frequency"), 2);
 
   auto* splitter = new QSplitter(Qt::Horizontal);
@@ -147,6 +178,7 @@ void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows) {
   double zLo = fLo, zHi = -fLo;
   double swrHi = 1;
   QList<QPointF> z, r, x, swr;
+  std::vector<ErrorBar> bars;
   for (const auto& row : rows_) {
     if (!std::isfinite(row.freq)) continue;
     auto add = [&](QList<QPointF>& list, double v) {
@@ -160,6 +192,16 @@ void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows) {
     add(z, row.zmag);
     add(r, row.r);
     add(x, row.x);
+    if (row.uncertainty) {
+      for (const auto& [series, interval, value] :
+           {std::tuple{zSeries_, row.uncertainty->z, row.zmag}, std::tuple{rSeries_, row.uncertainty->r, row.r},
+            std::tuple{xSeries_, row.uncertainty->x, row.x}}) {
+        if (!std::isfinite(value) || !std::isfinite(interval.lo) || !std::isfinite(interval.hi)) continue;
+        bars.push_back({series, row.freq, interval.lo, interval.hi});
+        zLo = std::min(zLo, interval.lo);
+        zHi = std::max(zHi, interval.hi);
+      }
+    }
     // A logarithmic axis shows positive values only; an SWR is never below 1.
     if (std::isfinite(row.swr) && row.swr > 0) {
       swr.append({row.freq, row.swr});
@@ -168,6 +210,13 @@ void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows) {
   }
   // A Calc All on unchanged readings gives the same points: the charts' relayout is
   // the costly part of a refresh, so what has not changed is not handed to them again.
+  auto sameBar = [](const ErrorBar& a, const ErrorBar& b) {
+    return a.series == b.series && SameBits(a.freq, b.freq) && SameBits(a.lo, b.lo) && SameBits(a.hi, b.hi);
+  };
+  if (!std::equal(bars.begin(), bars.end(), impedanceView_->bars.begin(), impedanceView_->bars.end(), sameBar)) {
+    impedanceView_->bars = std::move(bars);
+    impedanceView_->viewport()->update();
+  }
   ReplaceIfChanged(*zSeries_, z);
   ReplaceIfChanged(*rSeries_, r);
   ReplaceIfChanged(*xSeries_, x);
@@ -193,6 +242,8 @@ void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows) {
     swrAxis_->setRange(1, swrTop);
   }
 }
+
+const std::vector<ResultsWindow::ErrorBar>& ResultsWindow::errorBars() const { return impedanceView_->bars; }
 
 void ResultsWindow::hoverPoint(const QPointF& point, bool entered, double analyzer::RowResult::*value) {
   if (!entered) {

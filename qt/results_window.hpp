@@ -28,10 +28,20 @@ class ResultsWindow final : public QWidget {
   SmithChartWidget& smithChart() const { return *smith_; }
   QLineSeries& series(const char* name) const;
 
+  // A row's 95 % interval of |Z|, R or X, drawn as a bar through its point.
+  struct ErrorBar {
+    QLineSeries* series = nullptr;
+    double freq = 0;  // MHz
+    double lo = 0, hi = 0;
+  };
+  const std::vector<ErrorBar>& errorBars() const;
+
  private:
   void hoverPoint(const QPointF& point, bool entered, double analyzer::RowResult::*value);
 
+  class ErrorBarView;
   SmithChartWidget* smith_;
+  ErrorBarView* impedanceView_ = nullptr;
   QChart* impedanceChart_;
   QChart* swrChart_;
   QLineSeries* zSeries_;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "results/smith.hpp"
+#include "results/uncertainty_region.hpp"
 
 namespace tav::results::qt {
 namespace {
@@ -36,7 +37,8 @@ void SmithChartWidget::setRows(std::vector<analyzer::RowResult> rows) {
   for (auto& r : rows) {
     const auto g = SmithPoint(r);
     if (!g) continue;
-    markers.push_back({std::move(r), g->real(), g->imag()});
+    std::vector<std::complex<double>> region = UncertaintyRegion(r);
+    markers.push_back({std::move(r), g->real(), g->imag(), std::move(region)});
   }
   // The rows always, for the tooltips; a repaint only when the picture changes.
   const bool redraw = !std::equal(markers.begin(), markers.end(), markers_.begin(), markers_.end(), SameDrawing);
@@ -47,7 +49,9 @@ void SmithChartWidget::setRows(std::vector<analyzer::RowResult> rows) {
 bool SmithChartWidget::SameDrawing(const Marker& a, const Marker& b) {
   // Everything paintEvent draws of a marker, compared bit for bit.
   return a.row.row == b.row.row && std::memcmp(&a.gammaRe, &b.gammaRe, sizeof a.gammaRe) == 0 &&
-         std::memcmp(&a.gammaIm, &b.gammaIm, sizeof a.gammaIm) == 0;
+         std::memcmp(&a.gammaIm, &b.gammaIm, sizeof a.gammaIm) == 0 && a.region.size() == b.region.size() &&
+         (a.region.empty() ||
+          std::memcmp(a.region.data(), b.region.data(), a.region.size() * sizeof a.region.front()) == 0);
 }
 
 QPointF SmithChartWidget::centre() const { return {width() / 2.0, height() / 2.0}; }
@@ -146,6 +150,7 @@ void SmithChartWidget::paintEvent(QPaintEvent*) {
     const QPointF at = toWidget((r - 1) / (r + 1), 0);
     p.drawText(at + QPointF(2, -2), QString::number(r));
   }
+  paintUncertaintyRegions(p);
 
   const std::vector<LabelPlace> places = labelPlaces();
   p.setPen(QPen(palette().color(QPalette::Text), 1));
@@ -168,6 +173,30 @@ void SmithChartWidget::paintEvent(QPaintEvent*) {
     const Box& b = places[i].box;
     p.drawText(QRectF(b.left, b.top, b.width, b.height), Qt::AlignCenter, QString::number(markers_[i].row.row));
   }
+}
+
+QPolygonF SmithChartWidget::uncertaintyRegion(int row) const {
+  QPolygonF outline;
+  for (const auto& m : markers_) {
+    if (m.row.row != row) continue;
+    for (const auto& g : m.region) outline << toWidget(g.real(), g.imag());
+  }
+  return outline;
+}
+
+// Under the markers: each row's region, in the marker's colour, seen through.
+void SmithChartWidget::paintUncertaintyRegions(QPainter& p) const {
+  p.save();
+  QColor fill = markerColor();
+  fill.setAlpha(50);
+  QColor edge = markerColor();
+  edge.setAlpha(150);
+  p.setPen(QPen(edge, 1));
+  p.setBrush(fill);
+  for (const auto& m : markers_) {
+    if (!m.region.empty()) p.drawPolygon(uncertaintyRegion(m.row.row));
+  }
+  p.restore();
 }
 
 bool SmithChartWidget::event(QEvent* event) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 #include <QWidget>
+#include <complex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -29,6 +31,9 @@ class SmithChartWidget final : public QWidget {
   // Where row `row`'s number is drawn, and whether a leader line joins it to its
   // marker; nothing when the row has no marker.
   std::optional<std::pair<QRectF, bool>> labelPlace(int row) const;
+  // The outline of row `row`'s uncertainty region in widget coordinates; empty when the
+  // row has none drawn.
+  QPolygonF uncertaintyRegion(int row) const;
 
   static QColor markerColor();
 
@@ -44,8 +49,10 @@ class SmithChartWidget final : public QWidget {
     analyzer::RowResult row;
     double gammaRe = 0;
     double gammaIm = 0;
+    std::vector<std::complex<double>> region;  // reflection coefficients
   };
   static bool SameDrawing(const Marker& a, const Marker& b);
+  void paintUncertaintyRegions(QPainter& p) const;
   QPointF centre() const;
   double radius() const;
   QPointF toWidget(double re, double im) const;

@@ -24,13 +24,31 @@ const std::vector<std::string_view>& CsvColumns() {
   return columns;
 }
 
-std::string CsvText(const std::vector<analyzer::RowResult>& rows) {
+void AppendUncertaintyCsvHeader(std::string& out) {
+  for (const char* column : {"Z_lo", "Z_hi", "AngZ_lo", "AngZ_hi", "R_lo", "R_hi", "X_lo", "X_hi", "ill_conditioned"}) {
+    out.append(",").append(column);
+  }
+}
+
+void AppendUncertaintyCsvFields(std::string& out, const std::optional<metrology::RowUncertainty>& u) {
+  if (!u) {
+    out.append(9, ',');
+    return;
+  }
+  for (const metrology::Interval& i : {u->z, u->angZ, u->r, u->x}) {
+    out.append(",").append(ExactNumber(i.lo)).append(",").append(ExactNumber(i.hi));
+  }
+  out.append(u->illConditioned ? ",1" : ",0");
+}
+
+std::string CsvText(const std::vector<analyzer::RowResult>& rows, bool withUncertainty) {
   std::string out;
   const auto& columns = CsvColumns();
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) out.push_back(',');
     out += CsvField(columns[i]);
   }
+  if (withUncertainty) AppendUncertaintyCsvHeader(out);
   out += "\r\n";
   for (const auto& r : EvaluatedByFrequency(rows)) {
     const std::string mode(engine::Caption(r.mode));
@@ -44,6 +62,7 @@ std::string CsvText(const std::vector<analyzer::RowResult>& rows) {
       if (i > 0) out.push_back(',');
       out += CsvField(fields[i]);
     }
+    if (withUncertainty) AppendUncertaintyCsvFields(out, r.uncertainty);
     out += "\r\n";
   }
   return out;

@@ -2,6 +2,7 @@
 // precision, so that a reader gets the very same numbers back.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,14 @@ std::string CsvField(std::string_view text);
 const std::vector<std::string_view>& CsvColumns();
 
 // The header line and one line per evaluated row, by frequency; lines end with CR LF.
-std::string CsvText(const std::vector<analyzer::RowResult>& rows);
+// With `withUncertainty`, each line ends with its row's intervals (empty fields where
+// it has none).
+std::string CsvText(const std::vector<analyzer::RowResult>& rows, bool withUncertainty = false);
+
+// The columns of the intervals, after all others: Z_lo, Z_hi, AngZ_lo, AngZ_hi, R_lo,
+// R_hi, X_lo, X_hi, ill_conditioned; each appended with its comma first.
+void AppendUncertaintyCsvHeader(std::string& out);
+// The bounds in their shortest round-trip form, ill_conditioned as 1 or 0.
+void AppendUncertaintyCsvFields(std::string& out, const std::optional<metrology::RowUncertainty>& u);
 
 }  // namespace tav::results

@@ -17,6 +17,12 @@ void ResultsBook::record(int row, analyzer::RowResult result) {
   if (onRecorded) onRecorded(row);
 }
 
+void ResultsBook::attachUncertainty(int row, const metrology::RowUncertainty& uncertainty) {
+  if (row < kFirstRow || row > kLastRow || !rows_[static_cast<std::size_t>(row)].evaluated) return;
+  rows_[static_cast<std::size_t>(row)].uncertainty = uncertainty;
+  if (onRecorded) onRecorded(row);
+}
+
 const analyzer::RowResult& ResultsBook::row(int row) const {
   static const analyzer::RowResult kNever{};
   if (row < kFirstRow || row > kLastRow) return kNever;

@@ -36,6 +36,8 @@ class ResultsBook {
   // Keeps `result` as row `row`'s last result (rows 1 to 8; others are ignored), then
   // tells the listener.
   void record(int row, analyzer::RowResult result);
+  // Gives row `row`'s last result its uncertainty, then tells the listener.
+  void attachUncertainty(int row, const metrology::RowUncertainty& uncertainty);
   // Row `row`'s last result; a never evaluated (or out of range) row gives one with
   // `evaluated` false.
   const analyzer::RowResult& row(int row) const;

@@ -28,8 +28,16 @@ void Control::setVisible(bool v) {
 }
 
 std::string Control::accessibleDescription() const {
-  if (design_.description.empty()) return design_.name;
-  return design_.name + ": " + design_.description;
+  std::string text = design_.name;
+  if (!design_.description.empty()) text.append(": ").append(design_.description);
+  if (!note_.empty()) text.append(". ").append(note_);
+  return text;
+}
+
+void Control::setNote(std::string note) {
+  if (note == note_) return;
+  note_ = std::move(note);
+  notify();
 }
 
 void Control::notify() {

@@ -65,6 +65,7 @@ struct ControlDesign {
   bool keepsSelection = false;  // text boxes: selection stays shown when unfocused
   bool fillsWindow = false;     // follows the size of a resizable window's client area
   bool tabStop = true;          // false: Tab passes it by; a click still gives it the focus
+  std::string tabAfter;         // Tab reaches it right after this control, not in design order
   std::string description;  // what a screen reader says after the name: "row 3 Vrm reading, volts"
 };
 
@@ -121,8 +122,13 @@ class Control {
   bool visible() const { return visible_; }
   void setVisible(bool v);
 
-  // Accessible text: "Z3: row 3 impedance magnitude, ohms".
+  // Accessible text: "Z3: row 3 impedance magnitude, ohms", and the note after it.
   std::string accessibleDescription() const;
+
+  // A note on what the control shows now, beyond its design: the view gives it as the
+  // tooltip, and screen readers hear it after the description. Empty as it starts.
+  const std::string& note() const { return note_; }
+  void setNote(std::string note);
 
  protected:
   void notify();
@@ -132,6 +138,7 @@ class Control {
   Form& form_;
   const ControlDesign& design_;
   bool visible_;
+  std::string note_;
   std::size_t index_ = 0;
 };
 

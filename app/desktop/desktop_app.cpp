@@ -15,6 +15,7 @@
 #include "store/state_path.hpp"
 #include "windows/analyzer/analyzer_window.hpp"
 #include "windows/calibration/calibration_window.hpp"
+#include "qt/meter_dialog.hpp"
 #include "tavrelle/version.hpp"
 
 namespace tav::desktop {
@@ -44,7 +45,7 @@ constexpr int kEndPollMs = 10;
 
 }  // namespace
 
-DesktopApp::DesktopApp(const std::filesystem::path& programDir)
+DesktopApp::DesktopApp(const std::filesystem::path& programDir, const QString& settingsFile)
     : program_(programDir, AnalyzerFactory(programDir), frame::WindowOf<calibration::CalibrationWindow>()) {
   for (toolkit::Form* form : program_.windows()) renderer_.attach(*form);
   program_.onQuit = [] { QCoreApplication::quit(); };
@@ -60,13 +61,22 @@ DesktopApp::DesktopApp(const std::filesystem::path& programDir)
   program_.setAttended(platform != "offscreen" && platform != "minimal");
   auto hooks = results::qt::DesktopHooks::Dialogs();
   hooks.mainWindow = [this] { return renderer_.window(program_.baseForm()); };
-  results_ = std::make_unique<results::qt::ResultsMenu>(*program_.base().get<analyzer::AnalyzerWindow>(),
-                                                        std::string("Tavrelle ").append(kVersion), std::move(hooks));
+  auto& analyzer = *program_.base().get<analyzer::AnalyzerWindow>();
+  results_ = std::make_unique<results::qt::ResultsMenu>(analyzer, std::string("Tavrelle ").append(kVersion),
+                                                        std::move(hooks));
   endTimer_.setInterval(kEndPollMs);
   QObject::connect(&endTimer_, &QTimer::timeout, [this] { endWhenIdle(); });
+  settings_ = settingsFile.isEmpty() ? std::make_unique<QSettings>("Tavrelle", "Tavrelle")
+                                     : std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
+  uncertainty_ = std::make_unique<results::qt::UncertaintyWorker>(analyzer, &results_->book(),
+                                                                  results::qt::LoadMeter(*settings_));
+  results::qt::BindMeterMenu(analyzer, *uncertainty_, *settings_, results::qt::AskMeterByDialog);
 }
 
-DesktopApp::~DesktopApp() = default;
+DesktopApp::~DesktopApp() {
+  results::qt::UnbindMeterMenu(*program_.base().get<analyzer::AnalyzerWindow>());
+  uncertainty_.reset();
+}
 
 void DesktopApp::start() {
   QApplication::setQuitOnLastWindowClosed(false);

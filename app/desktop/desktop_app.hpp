@@ -3,12 +3,15 @@
 // in-process on the offscreen platform.
 #pragma once
 
+#include <QSettings>
+#include <QString>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
 
 #include "qt/qt_renderer.hpp"
 #include "qt/results_menu.hpp"
+#include "qt/uncertainty_worker.hpp"
 #include "windows/frame/program.hpp"
 
 class QSocketNotifier;
@@ -17,8 +20,9 @@ namespace tav::desktop {
 
 class DesktopApp {
  public:
-  // `programDir` holds the help file and, where it is writable, the state file.
-  explicit DesktopApp(const std::filesystem::path& programDir);
+  // `programDir` holds the help file and, where it is writable, the state file. The
+  // program's settings (the meter model) are the user's, or those of `settingsFile`.
+  explicit DesktopApp(const std::filesystem::path& programDir, const QString& settingsFile = {});
   ~DesktopApp();
   DesktopApp(const DesktopApp&) = delete;
   DesktopApp& operator=(const DesktopApp&) = delete;
@@ -44,6 +48,8 @@ class DesktopApp {
   frame::Program& program() { return program_; }
   qt::QtRenderer& renderer() { return renderer_; }
   results::qt::ResultsMenu& results() { return *results_; }
+  results::qt::UncertaintyWorker& uncertainty() { return *uncertainty_; }
+  QSettings& settings() { return *settings_; }
 
  private:
   void endWhenIdle();
@@ -56,6 +62,8 @@ class DesktopApp {
   QTimer endTimer_;
   bool endRequested_ = false;
   bool closing_ = false;
+  std::unique_ptr<QSettings> settings_;
+  std::unique_ptr<results::qt::UncertaintyWorker> uncertainty_;  // goes before the book and the window
 };
 
 // True when Qt can open windows here: a display, or a platform chosen explicitly.

@@ -264,7 +264,7 @@ TEST_F(AnalyzerDesignTest, HiddenControlsAreTheOnlyInvisibleOnes) {
 }
 
 TEST_F(AnalyzerDesignTest, MenuBar) {
-  ASSERT_EQ(design.menus.size(), 3u);
+  ASSERT_EQ(design.menus.size(), 4u);
   EXPECT_EQ(design.menus[0].name, "menuCalibrate");
   EXPECT_EQ(design.menus[0].caption, "Calibrate");
   EXPECT_TRUE(design.menus[0].items.empty());
@@ -288,6 +288,13 @@ TEST_F(AnalyzerDesignTest, MenuBar) {
   EXPECT_EQ(help.items[0].caption, "Help");
   EXPECT_EQ(help.items[1].name, "menuAbout");
   EXPECT_EQ(help.items[1].caption, "About");
+  // Beyond the window's design, after its menus.
+  const auto& options = design.menus[3];
+  EXPECT_EQ(options.name, "menuOptions");
+  EXPECT_EQ(options.caption, "Options");
+  ASSERT_EQ(options.items.size(), 1u);
+  EXPECT_EQ(options.items[0].name, "menuMeterAccuracy");
+  EXPECT_EQ(options.items[0].caption, "Meter Accuracy...");
 }
 
 }  // namespace

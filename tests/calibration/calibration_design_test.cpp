@@ -32,8 +32,9 @@ TEST(CalibrationDesign, WindowFrame) {
 
 TEST(CalibrationDesign, EveryControlIsNamedOnceDescribedAndInsideTheWindow) {
   const auto form = CalibrationDesign();
-  // 8 headings, 4 rows of 7 boxes and 37 further controls.
-  EXPECT_EQ(form.controls.size(), 8u + 28u + 37u);
+  // 8 headings, 4 rows of 7 boxes and 37 further controls, then Refine.
+  ASSERT_EQ(form.controls.size(), 8u + 28u + 37u + 1u);
+  EXPECT_EQ(form.controls.back().name, "btnRefine");
   std::set<std::string> names;
   for (const auto& c : form.controls) {
     EXPECT_TRUE(names.insert(c.name).second) << c.name;

@@ -22,7 +22,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = tavrelle ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 depends=$(field Depends)
-for dep in libqt6widgets6 libqt6charts6 libcsv3 libstdc++6 libc6 qt6-qpa-plugins; do
+for dep in libqt6widgets6 libqt6charts6 libcsv3 libnlopt0 libstdc++6 libc6 qt6-qpa-plugins; do
   case ", $depends," in
     *", $dep "* | *", $dep,"*) ;;
     *) fail "Depends lacks $dep: $depends" ;;

@@ -178,6 +178,7 @@ struct Shown {
   std::vector<std::pair<double, double>> ranges;
   std::vector<std::string> markers;  // per row 1 to 8: centre, label, marker tooltip
   std::vector<QString> pointTips;
+  std::vector<std::string> errorBars;
   bool operator==(const Shown&) const = default;
 };
 
@@ -197,6 +198,12 @@ Shown WhatIsShown(ResultsWindow& window) {
       emit series.hovered(p, true);
       shown.pointTips.push_back(QToolTip::text());
     }
+  }
+  for (const auto& bar : window.errorBars()) {
+    std::ostringstream out;
+    out << bar.series->objectName().toStdString() << " " << std::bit_cast<std::uint64_t>(bar.freq) << " "
+        << std::bit_cast<std::uint64_t>(bar.lo) << " " << std::bit_cast<std::uint64_t>(bar.hi);
+    shown.errorBars.push_back(out.str());
   }
   SmithChartWidget& smith = window.smithChart();
   for (int row = 1; row <= 8; ++row) {
@@ -589,7 +596,7 @@ TEST(DesktopResults, MenuBarHasResultsBetweenCalibrateAndHelpAndItOpensTheResult
       if (QString(item->text()).remove('&') == "Smith Chart and Plots...") smith = item;
     }
   }
-  EXPECT_EQ(titles, (QStringList{"Calibrate", "Results", "Help"}));
+  EXPECT_EQ(titles, (QStringList{"Calibrate", "Results", "Help", "Options"}));
   ASSERT_NE(smith, nullptr);
 
   toolkit::Form& form = app.program().baseForm();

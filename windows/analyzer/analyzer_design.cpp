@@ -248,6 +248,11 @@ toolkit::FormDesign AnalyzerDesign() {
       {"menuCalibrate", "Calibrate", {}, "open the calibration window"},
       {"menuResults", "Results", results, "Smith chart, plots and exports of the evaluated rows"},
       {"myHelp", "Help", {help, about}, "help and about"},
+      // Beyond the window's design.
+      {"menuOptions",
+       "Options",
+       {{"menuMeterAccuracy", "Meter Accuracy...", {}, "set the accuracy of the voltmeter the readings come from"}},
+       "settings of the program"},
   };
   return f;
 }

@@ -96,9 +96,14 @@ void AnalyzerWindow::Form_Create() {
   form_.menu("menuCopyTable").onClick = [this] {
     if (onMenuCopyTable) onMenuCopyTable();
   };
+  form_.menu("menuMeterAccuracy").onClick = [this] {
+    if (onMenuMeterAccuracy) onMenuMeterAccuracy();
+  };
+  forgetUncertainties();
 }
 
 void AnalyzerWindow::releaseControls() {
+  forgetUncertainties();
   rows_ = {};
   rline_ = nullptr;
   calSelect_ = nullptr;
@@ -143,9 +148,9 @@ void AnalyzerWindow::EvaluateRow(int i) {
   s.Kv3 = ParseNumber(kv3Txt_->text());
   s.Kv1 = ParseNumber(kv1Txt_->text());
   e.rline = module1_.Rline;
+  e.parameters = solverParameters();
 
-  const engine::ImpedanceResult& x = e.result =
-      engine::SolveImpedance({s.Freq[r], s.Vrv, s.Vrm, s.Vz}, solverParameters());
+  const engine::ImpedanceResult& x = e.result = engine::SolveImpedance({s.Freq[r], s.Vrv, s.Vrm, s.Vz}, e.parameters);
   s.Vrv = x.vrv;
   s.Vrm = x.vrm;
   s.Vz = x.vz;
@@ -189,6 +194,7 @@ void AnalyzerWindow::EvaluateRow(int i) {
   row.ro->setCaption(std::move(t.rho));
   row.swl->setCaption(std::move(t.swr));
   if (onRowEvaluated) onRowEvaluated(i);
+  requestUncertainty(i);
 }
 
 AnalyzerWindow::RowTexts AnalyzerWindow::rowTexts(int i) const {

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "metrology/row_uncertainty.hpp"
 #include "windows/analyzer/analyzer_design.hpp"
 #include "windows/analyzer/analyzer_state.hpp"
 #include "windows/analyzer/row_evaluation.hpp"
@@ -55,11 +58,29 @@ class AnalyzerWindow {
   std::function<void()> onMenuExportTouchstone;
   std::function<void()> onMenuExportCsv;
   std::function<void()> onMenuCopyTable;
+  // The Options menu's "Meter Accuracy...".
+  std::function<void()> onMenuMeterAccuracy;
 
   // Runs at the end of every evaluation of a row, with its number, while the solver's
   // values for the row are still in the state and lastEvaluation() is the row's.
   std::function<void(int row)> onRowEvaluated;
   const RowEvaluation& lastEvaluation() const { return lastEvaluation_; }
+
+  // Beyond the window's design, a row's uncertainty. When set, this is asked after every
+  // evaluation of a row, once its cells are written, for an uncertainty that is computed
+  // elsewhere (later, or on another thread) and handed to showUncertainty.
+  struct UncertaintyRequest {
+    int row = 0;
+    std::uint64_t evaluation = 0;  // tells this evaluation of the row from every other
+    metrology::UncertainRow input;
+  };
+  std::function<void(const UncertaintyRequest&)> onUncertaintyWanted;
+  // Shows `u` on row i's Z, angle, R and X cells as their notes and marks an
+  // ill-conditioned row, if `evaluation` is still the row's latest while the window is
+  // open; false (nothing shown) when it is not.
+  bool showUncertainty(int i, std::uint64_t evaluation, const metrology::RowUncertainty& u);
+  // Asks again for every row evaluated since the window opened (for a new meter model).
+  void requestUncertaintyAgain();
 
   // The texts of row i's mode button and reading boxes while the window is open.
   struct RowTexts {
@@ -120,6 +141,10 @@ class AnalyzerWindow {
 
   void releaseControls();
   static bool isRow(int i) { return i >= kFirstRow && i <= kLastRow; }
+  void requestUncertainty(int i);
+  void clearUncertainty(int i);
+  // Forgets every evaluation's uncertainty: the controls come or go.
+  void forgetUncertainties();
 
   store::Module1& module1_;
   AnalyzerState state_;
@@ -128,6 +153,13 @@ class AnalyzerWindow {
   bool stateFileWritten_ = false;
   std::string stateFileProblem_;
   RowEvaluation lastEvaluation_;
+  std::uint64_t evaluations_ = 0;
+  struct RowUncertaintyState {
+    std::uint64_t evaluation = 0;  // the row's latest evaluation
+    std::optional<metrology::UncertainRow> input;
+    bool shown = false;
+  };
+  std::array<RowUncertaintyState, kLastRow + 1> uncertainty_{};
   toolkit::Form form_;
 
   // Bound while the window is open, null while it is closed.

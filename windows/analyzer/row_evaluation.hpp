@@ -20,6 +20,7 @@ struct RowEvaluation {
   double vrm = 0;
   double vz = 0;
   double rline = 0;  // the Rm the row was solved with
+  engine::SolverParameters parameters;  // all it was solved with
   engine::ImpedanceResult result;
 };
 

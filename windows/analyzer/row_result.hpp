@@ -2,7 +2,10 @@
 // the values as the row shows them.
 #pragma once
 
+#include <optional>
+
 #include "engine/row_mode.hpp"
+#include "metrology/row_uncertainty.hpp"
 #include "windows/analyzer/row_evaluation.hpp"
 
 namespace tav::analyzer {
@@ -32,6 +35,8 @@ struct RowResult {
   double swr = 0;
   bool folded = false;
   double rm = 0;  // Rline the row was solved with, ohms
+  // Beyond the row's cells: the 95 % intervals, once computed for this evaluation.
+  std::optional<metrology::RowUncertainty> uncertainty;
 };
 
 // The result of an evaluation in `mode`.

@@ -189,6 +189,12 @@ toolkit::FormDesign CalibrationDesign() {
                              "recall calibration slot " + n + " and evaluate it")));
   }
   c.push_back(button("btnClose", 6960, 6720, 855, 375, "Close", "close the calibration window"));
+
+  // Beyond the window's own design: under Calculate, clear of every control above.
+  ControlDesign refine = button("btnRefine", 6600, 5160, 1215, 375, "Refine",
+                                "refine K1, K2 and K3 by least squares from the constants shown, keeping Req");
+  refine.tabAfter = "btnCalculate";
+  c.push_back(std::move(refine));
   return form;
 }
 

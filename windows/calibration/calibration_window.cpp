@@ -8,6 +8,7 @@
 #include "windows/calibration/calibration_design.hpp"
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
+#include "metrology/refine.hpp"
 
 namespace tav::calibration {
 
@@ -136,6 +137,7 @@ void CalibrationWindow::bindControls() {
 
   form_.get<CommandButton>("btnCalculate").onClick = [this] { Calculate(); };
   form_.get<CommandButton>("btnCalibrate").onClick = [this] { SearchConstants(); };
+  form_.get<CommandButton>("btnRefine").onClick = [this] { RefineConstants(); };
   for (std::int16_t k = 1; k <= kSlots; ++k) {
     const std::string n = std::to_string(k);
     form_.get<CommandButton>("btnSave" + n).onClick = [this, k] {
@@ -334,6 +336,48 @@ void CalibrationWindow::SearchConstants() {
   k3Txt_->setText(engine::NumberToText(s.K3));
   k2Txt_->setText(engine::NumberToText(s.K2));
   text6_->setText("Not Saved");
+}
+
+void CalibrationWindow::RefineConstants() {
+  if (!bound()) return;
+  CalibrationState& s = state_;
+  metrology::ReferenceBridge bridge;
+  bridge.rline = module_.Rline;
+  bridge.isat = s.Isat;
+  bridge.cosWeight = s.CosWeight;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const RowControls& row = rows_[i];
+    bridge.rows[i] = {s.*kRowFields[i].r, ZeroSubstituted(engine::ParseNumber(row.Vrv->text())),
+                      ZeroSubstituted(engine::ParseNumber(row.Vrm->text())),
+                      ZeroSubstituted(engine::ParseNumber(row.Vz->text()))};
+  }
+  const metrology::CalibrationConstants start{s.RefReq, s.K1, s.K2, s.K3};
+  const metrology::RefinedCalibration fit = metrology::RefineCalibration(bridge, start);
+
+  // The window's own evaluation has the last word: the walk's error W against the fit's.
+  ComputeTotalError();
+  const double walkError = s.TotalError;
+  bool refined = false;
+  if (fit.improved) {
+    s.K1 = fit.constants.k1;
+    s.K2 = fit.constants.k2;
+    s.K3 = fit.constants.k3;
+    ComputeTotalError();
+    refined = s.TotalError < walkError;
+    if (refined) {
+      k1Txt_->setText(engine::NumberToText(s.K1));
+      k2Txt_->setText(engine::NumberToText(s.K2));
+      k3Txt_->setText(engine::NumberToText(s.K3));
+    } else {
+      s.K1 = start.k1;
+      s.K2 = start.k2;
+      s.K3 = start.k3;
+      ComputeTotalError();
+    }
+  }
+  s.LastError = s.TotalError;
+  errorTxt_->setText(engine::NumberToText(s.TotalError));
+  if (refined) text6_->setText("Not Saved");
 }
 
 void CalibrationWindow::showSlotNumber() { text6_->setText(engine::FormatNumber(state_.SlotNumber)); }

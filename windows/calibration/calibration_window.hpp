@@ -34,6 +34,10 @@ class CalibrationWindow {
   // What the Calculate button and every Recall button run.
   void Calculate();
   void SearchConstants();
+  // The Click of btnRefine: the total error minimised by least squares over K1, K2 and
+  // K3 from the constants the window holds (after a search, the walk's), Req kept. The
+  // constants change only when the error ends lower.
+  void RefineConstants();
   // Both move the 22 boxes of the transfer list to or from slot SlotNumber (1 to 6).
   void SaveSlot();
   void RecallSlot();

@@ -1,0 +1,45 @@
+#include "cli/meter_option.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace tav::cli {
+
+namespace {
+
+bool PlainNumber(std::string_view text, double& value) {
+  if (text.empty() || text.front() == '+') return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+}  // namespace
+
+metrology::MeterModel ParseMeter(const std::string& text) {
+  const std::size_t comma = text.find(',');
+  metrology::MeterModel m;
+  if (comma == std::string::npos || !PlainNumber(std::string_view(text).substr(0, comma), m.gainPercent) ||
+      !PlainNumber(std::string_view(text).substr(comma + 1), m.offsetVolts) || m.gainPercent < 0 || m.offsetVolts < 0) {
+    throw UsageError{"--meter needs G,O: the gain error in percent and the offset in volts, not \"" + text + "\""};
+  }
+  return m;
+}
+
+std::optional<metrology::MeterModel> MeterOption(const ParsedArgs& parsed) {
+  const std::string* v = parsed.option("meter");
+  if (v == nullptr) return std::nullopt;
+  return ParseMeter(*v);
+}
+
+void WriteUncertaintyMembers(JsonWriter& json, const metrology::RowUncertainty& u) {
+  json.key("uncertainty").beginObject();
+  for (const auto& [name, interval] :
+       {std::pair{"Z", u.z}, std::pair{"AngZ", u.angZ}, std::pair{"R", u.r}, std::pair{"X", u.x}}) {
+    json.key(name).beginArray().value(interval.lo).value(interval.hi).endArray();
+  }
+  json.endObject();
+  json.key("illConditioned").value(u.illConditioned);
+}
+
+}  // namespace tav::cli

@@ -1,0 +1,79 @@
+#include "qt/uncertainty_worker.hpp"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
+
+namespace tav::results::qt {
+
+UncertaintyWorker::UncertaintyWorker(analyzer::AnalyzerWindow& window, ResultsBook* book, metrology::MeterModel meter)
+    : window_(window), book_(book), meter_(meter), thread_([this] { run(); }) {
+  window_.onUncertaintyWanted = [this](const analyzer::AnalyzerWindow::UncertaintyRequest& r) { request(r); };
+}
+
+UncertaintyWorker::~UncertaintyWorker() {
+  window_.onUncertaintyWanted = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void UncertaintyWorker::setMeter(const metrology::MeterModel& meter) {
+  meter_ = meter;
+  window_.requestUncertaintyAgain();
+}
+
+void UncertaintyWorker::request(const analyzer::AnalyzerWindow::UncertaintyRequest& r) {
+  {
+    std::lock_guard lock(mutex_);
+    std::optional<Job>& slot = pending_[static_cast<std::size_t>(r.row)];
+    // A search evaluates rows thousands of times: a request replaced unanswered is dropped.
+    if (!slot) unanswered_.fetch_add(1);
+    slot = Job{r.row, r.evaluation, r.input, meter_};
+  }
+  wake_.notify_one();
+}
+
+void UncertaintyWorker::run() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(mutex_);
+      auto next = [this] {
+        for (auto& slot : pending_) {
+          if (slot) return &slot;
+        }
+        return static_cast<std::optional<Job>*>(nullptr);
+      };
+      wake_.wait(lock, [&] { return stop_ || next() != nullptr; });
+      if (stop_) return;
+      std::optional<Job>* slot = next();
+      job = std::move(**slot);
+      slot->reset();
+    }
+    const metrology::RowUncertainty u = metrology::ComputeRowUncertainty(job.input, job.meter);
+    // Queued to this object: dropped unseen should the worker be gone by then.
+    QMetaObject::invokeMethod(
+        this, [this, job, u] { deliver(job, u); }, Qt::QueuedConnection);
+  }
+}
+
+void UncertaintyWorker::deliver(const Job& job, const metrology::RowUncertainty& u) {
+  if (window_.showUncertainty(job.row, job.evaluation, u) && book_ != nullptr) book_->attachUncertainty(job.row, u);
+  unanswered_.fetch_sub(1);
+}
+
+bool UncertaintyWorker::waitUntilIdle(std::chrono::milliseconds timeout) {
+  QElapsedTimer clock;
+  clock.start();
+  while (unanswered_.load() > 0) {
+    if (clock.elapsed() > timeout.count()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+}  // namespace tav::results::qt

@@ -1,0 +1,27 @@
+// What a row's result cells say of its uncertainty: the 95 % interval of each cell's
+// value in the cell's own number form, and a warning for an ill-conditioned row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "metrology/row_uncertainty.hpp"
+#include "windows/analyzer/row_evaluation.hpp"
+
+namespace tav::analyzer {
+
+// The background of the Z, R and X cells of an ill-conditioned row: light amber, apart
+// from the light red of a folded cosine in the angle cell.
+inline constexpr std::uint32_t kIllConditionedRgb = 0xFFE0A0;
+
+struct UncertaintyNotes {
+  std::string z, angZ, r, x;  // "R 18.21 … 18.52 Ω, 95 %"
+};
+
+UncertaintyNotes NotesOf(const metrology::RowUncertainty& u);
+
+// The row of an evaluation as its uncertainty takes it: readings of 0 taken as 1e-7,
+// the parameters it was solved with, its mode (Ls for a caption that is none).
+metrology::UncertainRow UncertainRowOf(const RowEvaluation& e);
+
+}  // namespace tav::analyzer
