@@ -3,12 +3,14 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "qt/qt_style.hpp"
 
@@ -49,6 +51,66 @@ void CommandWidget::keyPressEvent(QKeyEvent* event) {
 
 // ---- CellLabel ----
 
+// The widths of texts at one font and resolution, shared by every label drawn in it:
+// shaping a text is the dearest part of fitting it, and cells show the same values again.
+struct CellLabel::FontWidths {
+  static constexpr qsizetype kMaxTexts = 4096;
+
+  FontWidths(const QFont& f, const QWidget* widget) : font(f), dpi(widget->logicalDpiY()), metrics(f, widget) {}
+
+  qreal width(const QString& text) {
+    if (const auto it = widths.constFind(text); it != widths.constEnd()) return *it;
+    if (widths.size() >= kMaxTexts) widths.clear();
+    const qreal w = metrics.horizontalAdvance(text);
+    widths.insert(text, w);
+    return w;
+  }
+
+  QFont font;
+  int dpi;
+  QFontMetricsF metrics;
+  QHash<QString, qreal> widths;
+};
+
+CellLabel::FontWidths& CellLabel::widthsFor(const QFont& font, const QWidget* widget) {
+  // Never destroyed: fonts must not outlive the application, and a program has few of them.
+  static auto* known = new std::vector<std::unique_ptr<FontWidths>>;
+  const int dpi = widget->logicalDpiY();
+  for (const auto& k : *known) {
+    if (k->dpi == dpi && k->font == font) return *k;
+  }
+  known->push_back(std::make_unique<FontWidths>(font, widget));
+  return *known->back();
+}
+
+CellLabel::FontWidths& CellLabel::ownFont() const {
+  if (ownFont_ == nullptr || ownFont_->dpi != logicalDpiY()) {
+    ownFont_ = &widthsFor(font(), this);
+    smallerKnown_ = false;
+  }
+  return *ownFont_;
+}
+
+const std::vector<CellLabel::FontWidths*>& CellLabel::smallerFonts() const {
+  ownFont();
+  if (smallerKnown_) return smallerFonts_;
+  smallerFonts_.clear();
+  QFont f = font();
+  const bool pixels = f.pixelSize() > 0;
+  const double size = pixels ? f.pixelSize() : f.pointSizeF();
+  const double step = pixels ? 1.0 : 0.5;
+  for (double s = size - step; s >= size * 0.75 - 1e-9 && s > 0; s -= step) {
+    if (pixels) {
+      f.setPixelSize(static_cast<int>(s));
+    } else {
+      f.setPointSizeF(s);
+    }
+    smallerFonts_.push_back(&widthsFor(f, this));
+  }
+  smallerKnown_ = true;
+  return smallerFonts_;
+}
+
 QRect CellLabel::textRect() const {
   // As QLabel places its text: inside the frame and the margin, the indent on the sides
   // that the text is aligned to.
@@ -67,11 +129,11 @@ int CellLabel::textFlags() const {
          (wordWrap() ? Qt::TextWordWrap : 0);
 }
 
-bool CellLabel::fitsWith(const QFont& f) const {
+bool CellLabel::fitsWith(FontWidths& font) const {
   const QRect r = textRect();
-  const QFontMetricsF fm(f, this);
   const QString t = text();
-  if (fm.horizontalAdvance(t) <= r.width()) return true;
+  if (font.width(t) <= r.width()) return true;
+  const QFontMetricsF& fm = font.metrics;
   if (!wordWrap()) return false;
   const QRectF wrapped = fm.boundingRect(QRectF(0, 0, r.width(), 1e6), textFlags(), t);
   // One line is always shown whole, even where the label is lower than the font.
@@ -79,35 +141,35 @@ bool CellLabel::fitsWith(const QFont& f) const {
 }
 
 QSize CellLabel::oneLineSize() const {
-  const QFontMetricsF fm(font(), this);
+  FontWidths& own = ownFont();
   const QRect r = textRect();
-  return {static_cast<int>(std::ceil(fm.horizontalAdvance(text()))) + width() - r.width(),
-          static_cast<int>(std::ceil(fm.height())) + height() - r.height()};
+  return {static_cast<int>(std::ceil(own.width(text()))) + width() - r.width(),
+          static_cast<int>(std::ceil(own.metrics.height())) + height() - r.height()};
 }
 
 void CellLabel::refit() {
+  const std::optional<QFont> oldFont = std::move(fitFont_);
+  const bool wasElided = elided_;
   fitFont_.reset();
   elided_ = false;
-  if (!text().isEmpty() && !fitsWith(font())) {
-    QFont f = font();
-    const bool pixels = f.pixelSize() > 0;
-    const double size = pixels ? f.pixelSize() : f.pointSizeF();
-    const double step = pixels ? 1.0 : 0.5;
-    for (double s = size - step; s >= size * 0.75 - 1e-9 && s > 0; s -= step) {
-      if (pixels) {
-        f.setPixelSize(static_cast<int>(s));
-      } else {
-        f.setPointSizeF(s);
-      }
-      if (fitsWith(f)) {
-        fitFont_ = f;
+  if (!text().isEmpty() && !fitsWith(ownFont())) {
+    for (FontWidths* smaller : smallerFonts()) {
+      if (fitsWith(*smaller)) {
+        fitFont_ = smaller->font;
         break;
       }
     }
     elided_ = !fitFont_;
   }
   showTip();
-  update();
+  // A new text has asked for its paint already; only a new way of drawing it needs one.
+  if (elided_ != wasElided || fitFont_ != oldFont) update();
+}
+
+void CellLabel::setCaption(const QString& text) {
+  if (text == this->text()) return;
+  setText(text);
+  refit();
 }
 
 void CellLabel::setNote(const QString& note) {
@@ -144,7 +206,11 @@ void CellLabel::resizeEvent(QResizeEvent* event) {
 
 void CellLabel::changeEvent(QEvent* event) {
   QLabel::changeEvent(event);
-  if (event->type() == QEvent::FontChange) refit();
+  if (event->type() == QEvent::FontChange) {
+    ownFont_ = nullptr;
+    smallerKnown_ = false;
+    refit();
+  }
 }
 
 // ---- LineWidget ----

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "toolkit/toolkit.hpp"
 
@@ -56,6 +57,8 @@ class CellLabel final : public QLabel {
 
   // To be called after setText: the label cannot know otherwise.
   void refit();
+  // setText and refit, for a text other than the one shown.
+  void setCaption(const QString& text);
   // A note on the value, shown in the tooltip (after the whole text where it is cut).
   void setNote(const QString& note);
   // The size the text needs on one line at the label's own font, frame and indent included.
@@ -74,11 +77,20 @@ class CellLabel final : public QLabel {
   void changeEvent(QEvent* event) override;
 
  private:
+  struct FontWidths;
+  static FontWidths& widthsFor(const QFont& font, const QWidget* widget);
+
   int textFlags() const;
-  bool fitsWith(const QFont& font) const;
+  bool fitsWith(FontWidths& font) const;
+  FontWidths& ownFont() const;
+  // The smaller sizes of the label's font, largest first, down to three quarters.
+  const std::vector<FontWidths*>& smallerFonts() const;
 
   void showTip();
 
+  mutable FontWidths* ownFont_ = nullptr;
+  mutable std::vector<FontWidths*> smallerFonts_;
+  mutable bool smallerKnown_ = false;
   std::optional<QFont> fitFont_;
   bool elided_ = false;
   QString note_;

@@ -284,10 +284,9 @@ void QtRenderer::apply(Entry& e) {
     case ControlKind::Label: {
       const auto& label = static_cast<const toolkit::Label&>(c);
       auto* ql = static_cast<CellLabel*>(w);
-      const QString caption = toQString(label.caption());
-      if (ql->text() != caption) {
-        ql->setText(caption);
-        ql->refit();
+      if (label.caption() != e.shownCaption) {
+        e.shownCaption = label.caption();
+        ql->setCaption(toQString(e.shownCaption));
         // Screen readers hear a cell's new value.
         QAccessibleEvent event(ql, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
@@ -527,7 +526,8 @@ QWidget* QtRenderer::makeWidget(View& view, Entry& e, QWidget* parent) {
       ql->setAutoFillBackground(true);
       setColors(ql, QPalette::Window, label.backColor(), QPalette::WindowText, d.fore);
       e.shownBack = label.backColor();
-      ql->setText(toQString(label.caption()));
+      e.shownCaption = label.caption();
+      ql->setText(toQString(e.shownCaption));
       w = ql;
       break;
     }

@@ -68,6 +68,7 @@ class QtRenderer final {
     QWidget* widget = nullptr;
     bool dirty = false;
     toolkit::Color shownBack;  // labels: the colour the widget has
+    std::string shownCaption;  // labels: the caption the widget has
     std::string shownNote;     // the control's note the widget has
   };
   struct View {
