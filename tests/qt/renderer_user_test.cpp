@@ -389,6 +389,86 @@ TEST(RendererCells, AWideValueIsNeverShownWithItsLeadingDigitsCut) {
   form.close();
 }
 
+// A cell written again and again: a value the cell shows already costs no paint, and a
+// text shown before fits as it did the first time.
+class CellUpdates : public RendererTest {
+ protected:
+  void SetUp() override {
+    RendererTest::SetUp();
+    cell = dynamic_cast<CellLabel*>(find<QWidget>("Z1"));
+    ASSERT_NE(cell, nullptr);
+  }
+  void write(const char* caption) {
+    model<toolkit::Label>("Z1").setCaption(caption);
+    settle();
+  }
+  // The model's writes, then the paints they asked for.
+  static void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents();
+      processEvents();
+    }
+  }
+
+  CellLabel* cell = nullptr;
+};
+
+TEST_F(CellUpdates, AValueShownBeforeIsFittedAsTheFirstTime) {
+  // Each value fitted first by itself, in a fresh window, then again after the others.
+  const char* values[] = {"1", "1234567890123.45", "9413190.87", "1.79769313486232E+308", "-83.9"};
+  struct Fit {
+    QFont font;
+    QString shown;
+    bool elided;
+  };
+  std::vector<Fit> first;
+  for (const char* v : values) {
+    write(v);
+    first.push_back({cell->shownFont(), cell->shownText(), cell->elided()});
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+      SCOPED_TRACE(values[i]);
+      write(values[i]);
+      EXPECT_EQ(cell->shownFont(), first[i].font);
+      EXPECT_EQ(cell->shownText(), first[i].shown);
+      EXPECT_EQ(cell->elided(), first[i].elided);
+      // What a fresh measure says about the font the cell chose.
+      EXPECT_LE(QFontMetricsF(cell->shownFont(), cell).horizontalAdvance(cell->shownText()), cell->textRect().width());
+    }
+  }
+  // The same texts at another font are measured anew.
+  QFont big = cell->font();
+  big.setPixelSize(big.pixelSize() * 2);
+  cell->setFont(big);
+  write("51.40");
+  EXPECT_FALSE(cell->fits());
+  EXPECT_LE(QFontMetricsF(cell->shownFont(), cell).horizontalAdvance(cell->shownText()), cell->textRect().width());
+}
+
+TEST_F(CellUpdates, ANewValueRepaintsTheCellAndAnEqualOneDoesNot) {
+  struct PaintCounter final : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  cell->installEventFilter(&counter);
+  for (const char* caption : {"51.40", "1.79769313486232E+308", "9413190.87", "51.40"}) {
+    SCOPED_TRACE(caption);
+    counter.paints = 0;
+    write(caption);
+    EXPECT_GE(counter.paints, 1);
+    counter.paints = 0;
+    write(caption);
+    cell->refit();
+    settle();
+    EXPECT_EQ(counter.paints, 0);
+  }
+  cell->removeEventFilter(&counter);
+}
+
 TEST(RendererCells, ALabelWithRoomBesideItGrowsInsteadOfShrinkingItsText) {
   toolkit::FormDesign d;
   d.name = "Prompt";
