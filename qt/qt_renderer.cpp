@@ -1,6 +1,5 @@
 #include "qt/qt_renderer.hpp"
 
-#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -286,10 +285,8 @@ void QtRenderer::apply(Entry& e) {
       auto* ql = static_cast<CellLabel*>(w);
       if (label.caption() != e.shownCaption) {
         e.shownCaption = label.caption();
+        // QLabel tells screen readers of the new name itself.
         ql->setCaption(toQString(e.shownCaption));
-        // Screen readers hear a cell's new value.
-        QAccessibleEvent event(ql, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
       }
       if (!(label.backColor() == e.shownBack)) {
         setColors(ql, QPalette::Window, label.backColor(), QPalette::WindowText, c.design().fore);
