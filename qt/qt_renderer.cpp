@@ -427,6 +427,8 @@ void QtRenderer::build(View& view) {
   const auto& controls = form.controls();
   view.entries.resize(controls.size());
   for (std::size_t i = 0; i < controls.size(); ++i) view.entries[i].control = controls[i].get();
+  // A handler's writes only mark entries: no allocation, even for the first one.
+  view.dirty.reserve(controls.size());
   // Labels and lines lie beneath the other controls, as in the designer.
   auto graphical = [](ControlKind k) { return k == ControlKind::Label || k == ControlKind::Line; };
   for (Entry& e : view.entries) {
