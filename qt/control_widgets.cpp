@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -66,10 +67,35 @@ struct CellLabel::FontWidths {
     return w;
   }
 
+  // True when the text is plainly narrower than `room`: printable ASCII at no extra
+  // spacing whose glyphs, laid side by side, leave a tenth of the room to spare. Kerning
+  // moves such a text by far less; nearer the edge the text is measured.
+  bool plainlyWithin(const QString& text, qreal room) {
+    if (!plainSpacing) return false;
+    qreal sum = 0;
+    for (const QChar c : text) {
+      const char16_t u = c.unicode();
+      if (u < 0x20 || u > 0x7E) return false;
+      qreal& advance = ascii[u - 0x20];
+      if (advance < 0) advance = metrics.horizontalAdvance(c);
+      sum += advance;
+    }
+    return sum + std::max<qreal>(1.0, 0.1 * sum) <= room;
+  }
+
   QFont font;
   int dpi;
   QFontMetricsF metrics;
+  bool plainSpacing = font.letterSpacing() == 0 && font.wordSpacing() == 0;
+  std::array<qreal, 0x7F - 0x20> ascii = filled(-1);
   QHash<QString, qreal> widths;
+
+ private:
+  static std::array<qreal, 0x7F - 0x20> filled(qreal v) {
+    std::array<qreal, 0x7F - 0x20> a{};
+    a.fill(v);
+    return a;
+  }
 };
 
 CellLabel::FontWidths& CellLabel::widthsFor(const QFont& font, const QWidget* widget) {
@@ -132,7 +158,7 @@ int CellLabel::textFlags() const {
 bool CellLabel::fitsWith(FontWidths& font) const {
   const QRect r = textRect();
   const QString t = text();
-  if (font.width(t) <= r.width()) return true;
+  if (font.plainlyWithin(t, r.width()) || font.width(t) <= r.width()) return true;
   const QFontMetricsF& fm = font.metrics;
   if (!wordWrap()) return false;
   const QRectF wrapped = fm.boundingRect(QRectF(0, 0, r.width(), 1e6), textFlags(), t);

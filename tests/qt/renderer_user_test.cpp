@@ -446,6 +446,25 @@ TEST_F(CellUpdates, AValueShownBeforeIsFittedAsTheFirstTime) {
   EXPECT_LE(QFontMetricsF(cell->shownFont(), cell).horizontalAdvance(cell->shownText()), cell->textRect().width());
 }
 
+TEST_F(CellUpdates, ACellFitsItsTextExactlyWhenItsWidthIsNearTheEdge) {
+  // Widths swept across the edge of each text: the cell keeps its font exactly while the
+  // text's own measure is within the room, and not a pixel beyond.
+  for (const char* value : {"51.40", "9413190.87", "-83.9", ">100", "1.79769313486232E+308", "WWW.W"}) {
+    const QString text = value;
+    const qreal exact = QFontMetricsF(cell->font(), cell).horizontalAdvance(text);
+    const int chrome = cell->width() - cell->textRect().width();
+    for (int room = static_cast<int>(exact) - 3; room <= static_cast<int>(exact) + 6; ++room) {
+      SCOPED_TRACE(std::string(value) + " in " + std::to_string(room));
+      cell->resize(room + chrome, cell->height());
+      write(value);
+      ASSERT_EQ(cell->textRect().width(), room);
+      // One line high, and no space to wrap at: the one-line measure decides.
+      EXPECT_EQ(cell->fits(), exact <= room);
+      EXPECT_EQ(cell->shownFont() == cell->font(), exact <= room);
+    }
+  }
+}
+
 TEST_F(CellUpdates, ANewValueRepaintsTheCellAndAnEqualOneDoesNot) {
   struct PaintCounter final : QObject {
     int paints = 0;
