@@ -177,8 +177,9 @@ class Analyzer {
     if (renderer_) renderer_->detach(window_.form());
   }
 
-  // Four references and a second set of readings; the rows take them in turn.
-  void typeReadings(int set) {
+  // Four references and a second set of readings; the rows take them in turn. A `salt`
+  // other than 0 adds digits to each Vz reading, so that the cells show values never seen.
+  void typeReadings(int set, int salt = 0) {
     constexpr std::array<std::array<const char*, 4>, 8> kRows{{{"3.6", "0.772", "2.2433", "0.4577"},
                                                                {"4.2", "0.3945", "1.8534", "0.8369"},
                                                                {"5.6", "0.3619", "0.8712", "1.8186"},
@@ -191,8 +192,10 @@ class Analyzer {
     for (std::size_t i = 0; i < 8; ++i) {
       const std::string n = std::to_string(i + 1);
       const auto& row = kRows[(i + static_cast<std::size_t>(set) * 4) % 8];
-      for (const auto& [box, text] : {std::pair{"Freq" + n, row[0]}, std::pair{"Vrv" + n + "txt", row[1]},
-                                      std::pair{"Vrm" + n + "txt", row[2]}, std::pair{"Vz" + n + "txt", row[3]}}) {
+      const std::string vz = salt == 0 ? std::string(row[3]) : row[3] + std::to_string(salt);
+      for (const auto& [box, text] :
+           {std::pair{"Freq" + n, std::string(row[0])}, std::pair{"Vrv" + n + "txt", std::string(row[1])},
+            std::pair{"Vrm" + n + "txt", std::string(row[2])}, std::pair{"Vz" + n + "txt", vz}}) {
         f.get<toolkit::TextBox>(box).setText(text);
       }
     }
@@ -289,5 +292,21 @@ void BM_RenderedCalcAll(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_RenderedCalcAll)->Unit(benchmark::kMicrosecond);
+
+// Calc All on readings never typed before: no cell shows a text it or another cell showed.
+void BM_RenderedCalcAllNewValues(benchmark::State& state) {
+  EnsureApplication();
+  Analyzer rendered(true);
+  Analyzer model(false);
+  int salt = 0;
+  RenderedOverModel(
+      state, rendered, model, [](Analyzer& a) { a.calcAll(); },
+      [&] {
+        ++salt;
+        rendered.typeReadings(salt % 2, salt);
+        model.typeReadings(salt % 2, salt);
+      });
+}
+BENCHMARK(BM_RenderedCalcAllNewValues)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

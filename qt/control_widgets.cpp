@@ -55,7 +55,7 @@ void CommandWidget::keyPressEvent(QKeyEvent* event) {
 // The widths of texts at one font and resolution, shared by every label drawn in it:
 // shaping a text is the dearest part of fitting it, and cells show the same values again.
 struct CellLabel::FontWidths {
-  static constexpr qsizetype kMaxTexts = 4096;
+  static constexpr qsizetype kMaxTexts = 1024;
 
   FontWidths(const QFont& f, const QWidget* widget) : font(f), dpi(widget->logicalDpiY()), metrics(f, widget) {}
 
