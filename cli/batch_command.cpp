@@ -1,31 +1,41 @@
 #include "cli/batch_command.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <complex>
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <deque>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
-#include <vector>
 
-#include "windows/analyzer/analyzer_window.hpp"
-#include "windows/analyzer/row_result.hpp"
 #include "cli/json.hpp"
+#include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
 #include "results/csv_export.hpp"
+#include "results/exact_number.hpp"
+#include "results/printable.hpp"
 #include "results/readings_csv.hpp"
 #include "results/results_book.hpp"
 #include "results/touchstone.hpp"
 #include "store/module1.hpp"
 #include "store/state_file.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
+#include "windows/analyzer/row_result.hpp"
 
 namespace tav::cli {
 namespace {
+
+enum class Format { Csv, Json, S1p };
 
 // The row's cells as tavrelle-cli row prints them.
 constexpr std::array<std::pair<const char*, const char*>, 12> kCells = {{
@@ -43,25 +53,9 @@ constexpr std::array<std::pair<const char*, const char*>, 12> kCells = {{
     {"RO", "RO1"},
 }};
 
-struct Evaluated {
-  analyzer::RowResult result;
-  std::string cellsJson;
-};
-
-std::optional<std::string> ReadAll(std::istream& in) {
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return text;
-}
-
 // What the load step takes from a state file into the parameter bar: Rm, and through
 // the selection of the stored calibration, its Req and K1 to K3.
-bool ApplyStateFile(const std::filesystem::path& path, analyzer::AnalyzerWindow& window, std::ostream& err) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    err << "tavrelle-cli batch: cannot read the state file " << path.string() << "\n";
-    return false;
-  }
+void ApplyStateFile(const std::string& path, analyzer::AnalyzerWindow& window) {
   store::StateFileValues values;
   values.Rm = window.module1().Rline;
   values.CalibNumber = 0;
@@ -70,7 +64,6 @@ bool ApplyStateFile(const std::filesystem::path& path, analyzer::AnalyzerWindow&
   window.state().CalibNumber =
       values.CalibNumber > std::numeric_limits<std::int32_t>::min() ? values.CalibNumber - 1 : values.CalibNumber;
   window.SelectNextCalibration();
-  return true;
 }
 
 // The window's rows that the lines go through, one per mode: a row's captions keep
@@ -82,7 +75,9 @@ class ModeRows {
  public:
   explicit ModeRows(analyzer::AnalyzerWindow& window) : window_(window) { results::RecordEvaluations(window_, book_); }
 
-  Evaluated evaluate(const results::ReadingLine& line, const std::string& mode) {
+  // The row's result and its cells as JSON.
+  std::pair<const analyzer::RowResult&, std::string> evaluate(const results::ReadingLine& line,
+                                                              const std::string& mode) {
     const int r = mode == "Ls" ? 1 : mode == "Cs" ? 2 : 3;
     Row& row = bind(r);
     row.freq->userEdit(line.freq);
@@ -97,17 +92,13 @@ class ModeRows {
     }
     if (!clicked) window_.EvaluateRow(r);
 
-    Evaluated e;
-    e.result = book_.row(r);
-    e.result.row = line.line;
     JsonWriter cells;
     cells.beginObject();
     for (std::size_t k = 0; k < kCells.size(); ++k) cells.key(kCells[k].first).value(row.cells[k]->caption());
     cells.key("mode").value(row.mode->caption());
     cells.key("angleColor").value(toolkit::toString(row.cells[1]->backColor()));
     cells.endObject();
-    e.cellsJson = cells.str();
-    return e;
+    return {book_.row(r), cells.str()};
   }
 
  private:
@@ -145,80 +136,201 @@ class ModeRows {
   std::array<Row, 4> rows_{};
 };
 
-std::string JsonText(const std::vector<Evaluated>& rows) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const analyzer::RowResult& r = rows[i].result;
-    JsonWriter values;
-    values.beginObject();
-    const std::array<std::pair<const char*, double>, 18> numbers = {{
-        {"freq_mhz", r.freq},
-        {"vrv", r.vrv},
-        {"vrm", r.vrm},
-        {"vz", r.vz},
-        {"z_ohm", r.zmag},
-        {"ang_z_deg", r.angZ},
-        {"r_ohm", r.r},
-        {"x_ohm", r.x},
-        {"rs_or_rp_ohm", r.rsOrRp},
-        {"ls_uh", r.ls},
-        {"q", r.q},
-        {"cs_pf", r.cs},
-        {"d", r.d},
-        {"cp_pf", r.cp},
-        {"rp_ohm", r.rp},
-        {"rho", r.rho},
-        {"swr", r.swr},
-        {"rm_ohm", r.rm},
-    }};
-    for (const auto& [key, v] : numbers) values.key(key).value(v);
-    values.key("folded").value(r.folded ? 1 : 0);
-    values.endObject();
-    out += i == 0 ? "\n" : ",\n";
-    out +=
-        "{\"line\":" + std::to_string(r.row) + ",\"cells\":" + rows[i].cellsJson + ",\"values\":" + values.str() + "}";
+// The solver's inputs and outputs for one row, as the window keeps them.
+struct SolverState {
+  std::int32_t RowIndex = 1;
+  std::array<double, 2> Freq{}, Zmag{}, Rpart{}, Xpart{}, AngZ{};
+  double Vrv = 0, Vrm = 0, Vz = 0;
+  double Kv1 = 0, Kv2 = 0, Kv3 = 0, Isat = 0, Pi = 0;
+  float AngleFolded = 0;
+  double Rho = 0, SWR = 0, Ls = 0, Q = 0, Cs = 0, D = 0, Cp = 0, Rp = 0;
+};
+struct SolverGlobals {
+  double Rline = 0, Req = 0;
+  std::array<double, 2> RowCos{};
+};
+
+// A line solved as the window's row evaluation solves it, with the parameter bar as the
+// window shows it, and the result as the Results book records it: without the window.
+class LineSolver {
+ public:
+  explicit LineSolver(analyzer::AnalyzerWindow& window)
+      : rline_(window.form().get<toolkit::TextBox>("Rline").text()),
+        kv1_(window.form().get<toolkit::TextBox>("Kv1txt").text()),
+        kv3_(window.form().get<toolkit::TextBox>("Kv3txt").text()) {
+    const analyzer::AnalyzerState& s = window.state();
+    state_.Kv2 = s.Kv2;
+    state_.Isat = s.Isat;
+    state_.Pi = s.Pi;
+    globals_.Req = window.module1().Req;
   }
-  out += rows.empty() ? "]\n" : "\n]\n";
-  return out;
+
+  const analyzer::RowResult& solve(const results::ReadingLine& line, const std::string& mode) {
+    SolverState& s = state_;
+    analyzer::RowResult& out = result_;
+    out.evaluated = true;
+    out.freq = s.Freq[1] = engine::ParseNumber(line.freq);
+    out.vrv = engine::ParseNumber(line.vrv);
+    out.vrm = engine::ParseNumber(line.vrm);
+    out.vz = engine::ParseNumber(line.vz);
+    s.Vrv = out.vrv == 0 ? engine::kZeroReading : out.vrv;
+    s.Vrm = out.vrm == 0 ? engine::kZeroReading : out.vrm;
+    s.Vz = out.vz == 0 ? engine::kZeroReading : out.vz;
+    engine::SolveImpedance(s, globals_, rline_, kv1_, kv3_);
+    const bool capacitive = mode != "Ls";
+    out.mode = mode;
+    out.zmag = s.Zmag[1];
+    out.angZ = capacitive ? -s.AngZ[1] : s.AngZ[1];
+    out.r = s.Rpart[1];
+    out.x = capacitive ? -s.Xpart[1] : s.Xpart[1];
+    out.rsOrRp = mode == "Cp" ? s.Rp : s.Rpart[1];
+    out.ls = s.Ls;
+    out.q = s.Q;
+    out.cs = s.Cs;
+    out.d = s.D;
+    out.cp = s.Cp;
+    out.rp = s.Rp;
+    out.rho = s.Rho;
+    out.swr = s.SWR;
+    out.folded = s.AngleFolded == 1;
+    out.rm = globals_.Rline;
+    return out;
+  }
+
+ private:
+  std::string rline_, kv1_, kv3_;
+  SolverState state_;
+  SolverGlobals globals_;
+  analyzer::RowResult result_;
+};
+
+class CsvLines {
+ public:
+  void header(std::string& out) const {
+    const auto& columns = results::CsvColumns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (i > 0) out.push_back(',');
+      out += results::CsvField(columns[i]);
+    }
+    out += "\r\n";
+  }
+
+  void line(std::string& out, std::int64_t number, const analyzer::RowResult& r) const {
+    std::array<char, 24 * results::kExactNumberMax> buf{};
+    char* p = std::to_chars(buf.data(), buf.data() + 24, number).ptr;
+    for (const double v : {r.freq, r.vrv, r.vrm, r.vz, r.zmag, r.angZ, r.r, r.x, r.rsOrRp, r.ls, r.q, r.cs, r.d, r.cp,
+                           r.rp, r.rho, r.swr}) {
+      *p++ = ',';
+      p = results::ExactNumberTo(p, v);
+    }
+    *p++ = ',';
+    *p++ = r.folded ? '1' : '0';
+    *p++ = ',';
+    out.append(buf.data(), p);
+    out += results::CsvField(r.mode);
+    p = buf.data();
+    *p++ = ',';
+    p = results::ExactNumberTo(p, r.rm);
+    *p++ = '\r';
+    *p++ = '\n';
+    out.append(buf.data(), p);
+  }
+};
+
+void JsonLine(std::string& out, std::int64_t number, const std::string& cells, const analyzer::RowResult& r) {
+  JsonWriter values;
+  values.beginObject();
+  const std::array<std::pair<const char*, double>, 18> numbers = {{
+      {"freq_mhz", r.freq},
+      {"vrv", r.vrv},
+      {"vrm", r.vrm},
+      {"vz", r.vz},
+      {"z_ohm", r.zmag},
+      {"ang_z_deg", r.angZ},
+      {"r_ohm", r.r},
+      {"x_ohm", r.x},
+      {"rs_or_rp_ohm", r.rsOrRp},
+      {"ls_uh", r.ls},
+      {"q", r.q},
+      {"cs_pf", r.cs},
+      {"d", r.d},
+      {"cp_pf", r.cp},
+      {"rp_ohm", r.rp},
+      {"rho", r.rho},
+      {"swr", r.swr},
+      {"rm_ohm", r.rm},
+  }};
+  for (const auto& [key, v] : numbers) values.key(key).value(v);
+  values.key("folded").value(r.folded ? 1 : 0);
+  values.endObject();
+  out += "{\"line\":";
+  out += std::to_string(number);
+  out += ",\"cells\":";
+  out += cells;
+  out += ",\"values\":";
+  out += values.str();
+  out += "}";
 }
+
+// What a Touchstone file needs of a line, sorted by frequency once all are read.
+struct TouchstonePoint {
+  double freq;
+  std::complex<double> s11;
+  std::int64_t line;  // negative where the cosine was folded
+};
+
+bool LeftOut(const TouchstonePoint& p) {
+  return !std::isfinite(p.freq) || p.freq < 0 || !std::isfinite(p.s11.real()) || !std::isfinite(p.s11.imag());
+}
+
+// By frequency, those without one last, and in the order of the input where the same.
+bool ByFrequency(const TouchstonePoint& a, const TouchstonePoint& b) {
+  const bool aNan = std::isnan(a.freq);
+  const bool bNan = std::isnan(b.freq);
+  if (aNan != bNan) return bNan;
+  if (!aNan && a.freq != b.freq) return a.freq < b.freq;
+  return std::abs(a.line) < std::abs(b.line);
+}
+
+// The text of one line at a time, handed to the output stream (which buffers it) at
+// once, so that a reader on a pipe has it as soon as the stream is flushed.
+class Writer {
+ public:
+  explicit Writer(std::ostream& out) : out_(out) {}
+  std::string& text() { return text_; }
+  // False once the output has failed.
+  bool flush() {
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+    return static_cast<bool>(out_);
+  }
+
+ private:
+  std::ostream& out_;
+  std::string text_;
+};
 
 }  // namespace
 
-int RunBatch(const Args& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunBatch(const Args& args, Io& io) {
   const ParsedArgs parsed = ParseArgs(args, {"rm", "req", "k1", "k2", "k3", "state", "mode", "format"});
   std::string mode = "Ls";
   if (const std::string* m = parsed.option("mode")) {
     mode = *m;
-    if (mode != "Ls" && mode != "Cs" && mode != "Cp") throw UsageError{"mode must be Ls, Cs or Cp, not " + mode};
+    if (mode != "Ls" && mode != "Cs" && mode != "Cp") throw UsageError{"mode must be Ls, Cs or Cp, not " + Quoted(mode)};
   }
-  std::string format = "csv";
-  if (const std::string* f = parsed.option("format")) format = *f;
-  if (format != "csv" && format != "json" && format != "s1p") {
-    throw UsageError{"format must be csv, json or s1p, not " + format};
+  Format format = Format::Csv;
+  if (const std::string* f = parsed.option("format")) {
+    if (*f == "json") {
+      format = Format::Json;
+    } else if (*f == "s1p") {
+      format = Format::S1p;
+    } else if (*f != "csv") {
+      throw UsageError{"format must be csv, json or s1p, not " + Quoted(*f)};
+    }
   }
   if (parsed.positional.size() > 1) throw UsageError{"takes one INPUT at most"};
-
-  std::optional<std::string> text;
-  if (parsed.positional.empty() || parsed.positional[0] == "-") {
-    text = ReadAll(in);
-    if (!text) {
-      err << "tavrelle-cli batch: cannot read standard input\n";
-      return kExitFailure;
-    }
-  } else {
-    std::ifstream file(parsed.positional[0], std::ios::binary);
-    if (file) text = ReadAll(file);
-    if (!file.is_open() || !text) {
-      err << "tavrelle-cli batch: cannot read " << parsed.positional[0] << ": " << std::strerror(errno) << "\n";
-      return kExitFailure;
-    }
-  }
-
-  const results::ReadingsParse readings = results::ReadReadingsCsv(*text);
-  if (!readings.ok) {
-    err << "tavrelle-cli batch: line " << readings.errorLine << ": " << readings.error << "\n";
-    return kExitFailure;
-  }
+  std::ostream& err = io.err;
 
   store::Module1 module1;
   analyzer::AnalyzerWindow window(module1);
@@ -235,7 +347,12 @@ int RunBatch(const Args& args, std::istream& in, std::ostream& out, std::ostream
   const std::array<const char*, 5> boxes = {"Rline", "ReqTxt", "Kv1txt", "Kv2txt", "Kv3txt"};
   const std::string* state = parsed.option("state");
   if (state != nullptr) {
-    if (!ApplyStateFile(*state, window, err)) return kExitFailure;
+    if (const std::string why = WhyNotReadable(*state); !why.empty()) {
+      err << "tavrelle-cli batch: cannot read the state file " << results::PrintablePath(*state) << ": " << why
+          << "\n";
+      return kExitFailure;
+    }
+    ApplyStateFile(*state, window);
   }
   for (std::size_t i = 0; i < bar.size(); ++i) {
     const std::string* given = parsed.option(bar[i].first);
@@ -246,42 +363,123 @@ int RunBatch(const Args& args, std::istream& in, std::ostream& out, std::ostream
     }
   }
 
-  ModeRows modeRows(window);
-  std::vector<Evaluated> rows;
-  rows.reserve(readings.lines.size());
-  for (const auto& line : readings.lines) {
-    rows.push_back(modeRows.evaluate(line, line.mode.empty() ? mode : line.mode));
-  }
-
-  std::vector<analyzer::RowResult> resultsOnly;
-  resultsOnly.reserve(rows.size());
-  for (const auto& r : rows) resultsOnly.push_back(r.result);
-
-  if (format == "csv") {
-    out << results::CsvText(resultsOnly);
-  } else if (format == "json") {
-    out << JsonText(rows);
-  } else {
+  // A Touchstone file is refused before any input is read.
+  std::string touchstoneHeader;
+  double rm = 0;
+  if (format == Format::S1p) {
     results::ExportContext ctx;
     ctx.program = std::string("Tavrelle ") + TAVRELLE_VERSION;
     ctx.date = results::UtcTimestamp();
-    ctx.rm = engine::ParseNumber(form.get<toolkit::TextBox>("Rline").text());
+    ctx.rm = rm = engine::ParseNumber(form.get<toolkit::TextBox>("Rline").text());
     ctx.req = module1.Req;
     ctx.k1 = engine::ParseNumber(form.get<toolkit::TextBox>("Kv1txt").text());
     ctx.k2 = engine::ParseNumber(form.get<toolkit::TextBox>("Kv2txt").text());
     ctx.k3 = engine::ParseNumber(form.get<toolkit::TextBox>("Kv3txt").text());
-    const results::ExportText s1p = results::TouchstoneText(resultsOnly, ctx);
-    if (!s1p.ok) {
-      err << "tavrelle-cli batch: " << s1p.error << "\n";
+    results::ExportText head = results::TouchstoneText({}, ctx);
+    if (!head.ok) {
+      err << "tavrelle-cli batch: " << head.error << "\n";
       return kExitFailure;
     }
-    out << s1p.text;
+    touchstoneHeader = std::move(head.text);
   }
-  return kExitOk;
-}
 
-int RunBatchOnStdin(const Args& args, std::ostream& out, std::ostream& err) {
-  return RunBatch(args, std::cin, out, err);
+  // The input: a named file, or the stream given.
+  const bool fromStream = parsed.positional.empty() || parsed.positional[0] == "-";
+  const std::string inputName = fromStream ? "standard input" : results::PrintablePath(parsed.positional[0]);
+  std::optional<FdSource> file;
+  int fd = -1;
+  if (!fromStream) {
+    fd = ::open(parsed.positional[0].c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      err << "tavrelle-cli batch: cannot read " << inputName << ": " << std::strerror(errno) << "\n";
+      return kExitFailure;
+    }
+    file.emplace(fd);
+  }
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{fd};
+  results::ReadingsReader reader(fromStream ? io.in : static_cast<results::ByteSource&>(*file));
+
+  Writer writer(io.out);
+  std::string& text = writer.text();
+  LineSolver solver(window);
+  std::optional<ModeRows> modeRows;
+  if (format == Format::Json) modeRows.emplace(window);
+  const CsvLines csv;
+  std::deque<TouchstonePoint> points;
+  std::int64_t count = 0;
+
+  while (reader.next()) {
+    const results::ReadingLine& line = reader.line();
+    const std::string& lineMode = line.mode.empty() ? mode : line.mode;
+    if (format == Format::Json) {
+      const auto [result, cells] = modeRows->evaluate(line, lineMode);
+      text += count == 0 ? "[\n" : ",\n";
+      JsonLine(text, line.line, cells, result);
+    } else {
+      const analyzer::RowResult& r = solver.solve(line, lineMode);
+      if (format == Format::Csv) {
+        if (count == 0) csv.header(text);
+        csv.line(text, line.line, r);
+      } else {
+        points.push_back({r.freq, results::ReflectionCoefficient(r.r, r.x, rm), r.folded ? -line.line : line.line});
+      }
+    }
+    ++count;
+    if (!writer.flush()) return kExitFailure;
+  }
+  if (reader.failed()) {
+    if (!writer.flush()) return kExitFailure;
+    if (reader.systemError() != 0) {
+      err << "tavrelle-cli batch: cannot read " << inputName << ": " << reader.error() << "\n";
+    } else {
+      err << "tavrelle-cli batch: line " << reader.errorLine() << ": " << reader.error() << "\n";
+    }
+    return kExitFailure;
+  }
+  if (count == 0) {
+    err << "tavrelle-cli batch: no readings in " << inputName << "\n";
+    return kExitFailure;
+  }
+
+  if (format == Format::Json) text += "\n]\n";
+  if (format == Format::S1p) {
+    std::sort(points.begin(), points.end(), ByFrequency);
+    const TouchstonePoint* previous = nullptr;
+    for (const TouchstonePoint& p : points) {
+      if (LeftOut(p)) continue;
+      if (previous != nullptr && previous->freq == p.freq) {
+        err << "tavrelle-cli batch: lines " << std::abs(previous->line) << " and " << std::abs(p.line)
+            << " have the same frequency, " << results::ExactNumber(p.freq)
+            << " MHz; a Touchstone file needs increasing frequencies\n";
+        return kExitFailure;
+      }
+      previous = &p;
+    }
+    text = std::move(touchstoneHeader);
+    for (const TouchstonePoint& p : points) {
+      const std::int64_t number = std::abs(p.line);
+      if (LeftOut(p)) {
+        text += "! Row " + std::to_string(number) + " left out: it has no valid frequency or S11\n";
+      } else {
+        std::array<char, 3 * results::kExactNumberMax + 16> buf{};
+        char* q = results::ExactNumberTo(buf.data(), p.freq);
+        *q++ = ' ';
+        q = results::ExactNumberTo(q, p.s11.real());
+        *q++ = ' ';
+        q = results::ExactNumberTo(q, p.s11.imag());
+        text.append(buf.data(), q);
+        if (p.line < 0) text += " ! folded";
+        text += '\n';
+      }
+      if (!writer.flush()) return kExitFailure;
+    }
+  }
+  return writer.flush() && io.out.flush() ? kExitOk : kExitFailure;
 }
 
 }  // namespace tav::cli

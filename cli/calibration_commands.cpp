@@ -30,7 +30,7 @@ std::array<std::string, 4> SplitReference(const std::string& ref) {
       parts.back().push_back(c);
     }
   }
-  if (parts.size() != 4) throw UsageError{"reference \"" + ref + "\" must be R,VRV,VRM,VZ"};
+  if (parts.size() != 4) throw UsageError{"reference \"" + Quoted(ref) + "\" must be R,VRV,VRM,VZ"};
   return {parts[0], parts[1], parts[2], parts[3]};
 }
 

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "results/printable.hpp"
+
 namespace tav::cli {
+
+std::string Quoted(const std::string& arg) { return results::Printable(arg); }
 
 const std::string* ParsedArgs::option(const std::string& name) const {
   const std::string* found = nullptr;
@@ -25,13 +29,14 @@ ParsedArgs ParseArgs(const Args& args, const std::vector<std::string>& valued, c
       optionsEnded = true;
       continue;
     }
+    if (a == "--help") throw HelpRequest{};
     const std::string name = a.substr(2);
     if (std::find(flags.begin(), flags.end(), name) != flags.end()) {
       out.options.emplace_back(name, "");
       continue;
     }
     if (std::find(valued.begin(), valued.end(), name) == valued.end()) {
-      throw UsageError{"unknown option " + a};
+      throw UsageError{"unknown option " + Quoted(a)};
     }
     if (i + 1 >= args.size()) throw UsageError{"option " + a + " needs a value"};
     out.options.emplace_back(name, args[++i]);
