@@ -1,6 +1,7 @@
 #include "cli/command.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "results/printable.hpp"
 
@@ -18,6 +19,8 @@ const std::string* ParsedArgs::option(const std::string& name) const {
 
 ParsedArgs ParseArgs(const Args& args, const std::vector<std::string>& valued, const std::vector<std::string>& flags) {
   ParsedArgs out;
+  // "--help" anywhere among the options wins over any error in them.
+  std::optional<UsageError> error;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -33,14 +36,15 @@ ParsedArgs ParseArgs(const Args& args, const std::vector<std::string>& valued, c
     const std::string name = a.substr(2);
     if (std::find(flags.begin(), flags.end(), name) != flags.end()) {
       out.options.emplace_back(name, "");
-      continue;
+    } else if (std::find(valued.begin(), valued.end(), name) == valued.end()) {
+      if (!error) error = UsageError{"unknown option " + Quoted(a)};
+    } else if (i + 1 >= args.size()) {
+      if (!error) error = UsageError{"option " + a + " needs a value"};
+    } else {
+      out.options.emplace_back(name, args[++i]);
     }
-    if (std::find(valued.begin(), valued.end(), name) == valued.end()) {
-      throw UsageError{"unknown option " + Quoted(a)};
-    }
-    if (i + 1 >= args.size()) throw UsageError{"option " + a + " needs a value"};
-    out.options.emplace_back(name, args[++i]);
   }
+  if (error) throw *error;
   return out;
 }
 
