@@ -169,10 +169,11 @@ class LineSolver {
     SolverState& s = state_;
     analyzer::RowResult& out = result_;
     out.evaluated = true;
-    out.freq = s.Freq[1] = engine::ParseNumber(line.freq);
-    out.vrv = engine::ParseNumber(line.vrv);
-    out.vrm = engine::ParseNumber(line.vrm);
-    out.vz = engine::ParseNumber(line.vz);
+    // The numbers the row's boxes give for these texts.
+    out.freq = s.Freq[1] = line.values[0];
+    out.vrv = line.values[1];
+    out.vrm = line.values[2];
+    out.vz = line.values[3];
     s.Vrv = out.vrv == 0 ? engine::kZeroReading : out.vrv;
     s.Vrm = out.vrm == 0 ? engine::kZeroReading : out.vrm;
     s.Vz = out.vz == 0 ? engine::kZeroReading : out.vz;
@@ -216,8 +217,8 @@ class CsvLines {
   }
 
   void line(std::string& out, std::int64_t number, const analyzer::RowResult& r) const {
-    std::array<char, 24 * results::kExactNumberMax> buf{};
-    char* p = std::to_chars(buf.data(), buf.data() + 24, number).ptr;
+    std::array<char, 21 * results::kExactNumberMax> buf;  // NOLINT: written before it is read
+    char* p = std::to_chars(buf.data(), buf.data() + results::kExactNumberMax, number).ptr;
     for (const double v : {r.freq, r.vrv, r.vrm, r.vz, r.zmag, r.angZ, r.r, r.x, r.rsOrRp, r.ls, r.q, r.cs, r.d, r.cp,
                            r.rp, r.rho, r.swr}) {
       *p++ = ',';
@@ -226,9 +227,8 @@ class CsvLines {
     *p++ = ',';
     *p++ = r.folded ? '1' : '0';
     *p++ = ',';
-    out.append(buf.data(), p);
-    out += results::CsvField(r.mode);
-    p = buf.data();
+    // A mode is "Ls", "Cs" or "Cp", which no CSV field quotes.
+    p = std::copy(r.mode.begin(), r.mode.end(), p);
     *p++ = ',';
     p = results::ExactNumberTo(p, r.rm);
     *p++ = '\r';
@@ -466,7 +466,7 @@ int RunBatch(const Args& args, Io& io) {
       if (LeftOut(p)) {
         text += "! Row " + std::to_string(number) + " left out: it has no valid frequency or S11\n";
       } else {
-        std::array<char, 3 * results::kExactNumberMax + 16> buf{};
+        std::array<char, 3 * results::kExactNumberMax + 16> buf;  // NOLINT: written before it is read
         char* q = results::ExactNumberTo(buf.data(), p.freq);
         *q++ = ' ';
         q = results::ExactNumberTo(q, p.s11.real());

@@ -118,4 +118,6 @@ int RunCalibrate(const Args& args, std::ostream& out, std::ostream& /*err*/) {
   return Run(parsed, {}, "btnCalibrate", out);
 }
 
+void CheckCalibrateArgs(const Args& args) { References(ParseArgs(args, {"rline"})); }
+
 }  // namespace tav::cli

@@ -71,12 +71,7 @@ struct CsvReader::State {
   static void OnField(void* data, std::size_t len, void* user) {
     auto& s = *static_cast<State*>(user);
     s.begin();
-    if (s.count < s.fields.size()) {
-      s.fields[s.count].assign(static_cast<const char*>(data), len);
-    } else {
-      s.fields.emplace_back(static_cast<const char*>(data), len);
-    }
-    ++s.count;
+    s.addField(static_cast<const char*>(data), len);
   }
 
   // Records end only at a line end, and each feed holds at most one, so a record is
@@ -84,13 +79,45 @@ struct CsvReader::State {
   static void OnRecordEnd(int /*terminator*/, void* user) {
     auto& s = *static_cast<State*>(user);
     s.begin();
-    s.record.line = s.recordLine;
-    s.record.fields.resize(s.count);
-    for (std::size_t i = 0; i < s.count; ++i) s.record.fields[i].swap(s.fields[i]);
-    s.count = 0;
-    s.ready = true;
-    s.inRecord = false;
-    s.recordPrior = 0;
+    s.emit();
+  }
+
+  void emit() {
+    record.line = recordLine;
+    record.fields.resize(count);
+    for (std::size_t i = 0; i < count; ++i) record.fields[i].swap(fields[i]);
+    count = 0;
+    ready = true;
+    inRecord = false;
+    recordPrior = 0;
+  }
+
+  void addField(const char* data, std::size_t len) {
+    if (count < fields.size()) {
+      fields[count].assign(data, len);
+    } else {
+      fields.emplace_back(data, len);
+    }
+    ++count;
+  }
+
+  // A whole line without quotes, split as libcsv splits it (the tests compare the two):
+  // at the commas, blanks and tabs around each field trimmed; nothing for a blank line.
+  void splitPlainLine(const char* first, const char* stop) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (std::all_of(first, stop, blank)) return;
+    begin();
+    for (const char* p = first;;) {
+      const char* comma = std::find(p, stop, ',');
+      const char* a = p;
+      const char* b = comma;
+      while (a != b && blank(*a)) ++a;
+      while (b != a && blank(b[-1])) --b;
+      addField(a, static_cast<std::size_t>(b - a));
+      if (comma == stop) break;
+      p = comma + 1;
+    }
+    emit();
   }
 
   std::string parserError() {
@@ -135,6 +162,7 @@ struct CsvReader::State {
     const char* first = b + pos;
     const char* stop = std::find_if(first, b + end, IsLineEnd);
     const std::size_t content = static_cast<std::size_t>(stop - first);
+    const bool wholeLine = lineBytes == 0 && !inRecord && (stop != b + end || atEnd);
     lineBytes += content;
     if (lineBytes > maxBytes) {
       return fail(line, "the line is longer than " + std::to_string(maxBytes) + " bytes");
@@ -157,7 +185,12 @@ struct CsvReader::State {
       }
     }
     pos += taken;
-    if (!feed(first, taken)) return false;
+    // Most lines need no parser: those that hold no quote and lie in the buffer whole.
+    if (wholeLine && std::find(first, stop, '"') == stop) {
+      splitPlainLine(first, stop);
+    } else if (!feed(first, taken)) {
+      return false;
+    }
     if (lineEnds) {
       if (inRecord) recordPrior += lineBytes + (taken - content);
       ++line;
@@ -200,7 +233,7 @@ bool CsvReader::next() {
   return s.ready && !s.failed;
 }
 
-const CsvRecord& CsvReader::record() const { return s_->record; }
+CsvRecord& CsvReader::record() { return s_->record; }
 bool CsvReader::failed() const { return s_->failed; }
 std::int64_t CsvReader::errorLine() const { return s_->errorLine; }
 const std::string& CsvReader::error() const { return s_->error; }

@@ -49,8 +49,9 @@ class CsvReader {
   CsvReader& operator=(const CsvReader&) = delete;
 
   // Reads the next record into record(); false at the end of the input and on an error.
+  // The record is the caller's to take apart until the next call.
   bool next();
-  const CsvRecord& record() const;
+  CsvRecord& record();
 
   bool failed() const;
   std::int64_t errorLine() const;  // where the failed record begins, or the line read

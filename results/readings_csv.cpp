@@ -16,14 +16,21 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-bool IsNumberText(std::string_view text) {
+bool ReadNumberText(std::string_view text, double& value) {
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     if (!text.empty() && text.front() == '-') return false;
   }
+  double v = 0;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size() || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+bool IsNumberText(std::string_view text) {
   double value = 0;
-  const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-  return res.ec == std::errc() && res.ptr == text.data() + text.size() && std::isfinite(value);
+  return ReadNumberText(text, value);
 }
 
 bool LooksLikeNumber(std::string_view text) {
@@ -81,8 +88,8 @@ bool ReadingsReader::next() {
       systemError_ = csv_.systemError();
       return fail(csv_.errorLine(), csv_.error());
     }
-    const CsvRecord& rec = csv_.record();
-    const auto& fields = rec.fields;
+    CsvRecord& rec = csv_.record();
+    auto& fields = rec.fields;
     if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); })) continue;
     // A header is text: a line with a field written as a number, even one out of range,
     // is data.
@@ -94,15 +101,15 @@ bool ReadingsReader::next() {
                   "expected 4 or 5 fields (freq,vrv,vrm,vz[,mode]), found " + std::to_string(fields.size()));
     }
     for (std::size_t i = 0; i < 4; ++i) {
-      if (IsNumberText(fields[i])) continue;
+      if (ReadNumberText(fields[i], line_.values[i])) continue;
       return fail(rec.line, std::string(kColumnNames[i]) + " \"" + Printable(fields[i]) + "\" " +
                                 (LooksLikeNumber(fields[i]) ? "is out of range" : "is not a number"));
     }
     line_.line = rec.line;
-    line_.freq = fields[0];
-    line_.vrv = fields[1];
-    line_.vrm = fields[2];
-    line_.vz = fields[3];
+    line_.freq.swap(fields[0]);
+    line_.vrv.swap(fields[1]);
+    line_.vrm.swap(fields[2]);
+    line_.vz.swap(fields[3]);
     line_.mode.clear();
     if (fields.size() == 5 && !fields[4].empty()) {
       line_.mode = CanonicalMode(fields[4]);

@@ -3,6 +3,7 @@
 // number is a header.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ struct ReadingLine {
   std::string vrm;
   std::string vz;
   std::string mode;  // "Ls", "Cs", "Cp", or empty for the run's default
+  // freq, vrv, vrm and vz as numbers: for these texts, what engine::ParseNumber gives.
+  std::array<double, 4> values{};
 };
 
 // The reading lines of a stream of CSV, one at a time.
@@ -59,6 +62,8 @@ struct ReadingsParse {
 
 // The whole text of a finite decimal number ("3.6", "-1e-3", "+.5").
 bool IsNumberText(std::string_view text);
+// IsNumberText, and the number (correctly rounded) into `value` where it is one.
+bool ReadNumberText(std::string_view text, double& value);
 
 // A text written as a decimal number, whatever its size: "1e999" is one, "inf" is not.
 bool LooksLikeNumber(std::string_view text);
