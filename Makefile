@@ -1,33 +1,22 @@
-# The two commands of the README: `make run` and `make test`.
-BUILD      ?= build
-BUILD_ASAN ?= build-asan
-JOBS       ?= $(shell nproc)
-GENERATOR  := -G Ninja
+# Conveniences around the README's two commands, ./run and ./test, which need no make.
+.PHONY: run test test-sanitize deps bench clean
 
-.PHONY: run test test-sanitize build deps bench clean
+run:
+	./run
+
+test:
+	./test
+
+test-sanitize:
+	./test --sanitize
 
 deps:
-	@scripts/install-deps
+	scripts/install-deps
 
-$(BUILD)/build.ninja: CMakeLists.txt
-	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
-build: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
-
-run: build
-	@scripts/run-desktop $(BUILD)/app/tavrelle
-
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-
-test-sanitize: deps
-	cmake -S . -B $(BUILD_ASAN) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DTAVRELLE_SANITIZE=ON -DTAVRELLE_BUILD_BENCH=OFF
-	cmake --build $(BUILD_ASAN) -j $(JOBS)
-	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
-
-bench: build
-	$(BUILD)/bench/tavrelle-bench
+bench: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRELLE_WERROR=ON -DTAVRELLE_BUILD_BENCH=ON
+	cmake --build build --target tavrelle-bench
+	build/bench/tavrelle-bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf build build-asan

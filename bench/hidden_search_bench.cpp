@@ -43,8 +43,10 @@ constexpr RowSet kFlat{{{"3.6", "7.72E+17", "2.2433E+18", "4.577E+17"},
 const RowSet& rowSet(std::int64_t which) { return which == 0 ? kBench : kFlat; }
 
 constexpr const char* kRline = "51.4";
-constexpr const char* kStartReq = "95000";
-constexpr const char* kStartK = "1";
+// Strings, not literals: assigning a short literal to a string trips a false -Wrestrict
+// of GCC 12 at -O3.
+const std::string kStartReq = "95000";
+const std::string kStartK = "1";
 
 // The search with the window's boxes and cells as plain strings, every row in mode Ls.
 class BareSearch {
@@ -167,7 +169,7 @@ class ModelSearch {
   }
 
  private:
-  void type(const std::string& name, const char* text) {
+  void type(const std::string& name, const std::string& text) {
     window_.form().get<tav::toolkit::TextBox>(name).userEdit(text);
   }
 

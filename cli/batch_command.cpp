@@ -29,6 +29,7 @@
 #include "results/touchstone.hpp"
 #include "store/module1.hpp"
 #include "store/state_file.hpp"
+#include "tavrelle/version.hpp"
 #include "windows/analyzer/analyzer_window.hpp"
 #include "windows/analyzer/row_result.hpp"
 
@@ -368,7 +369,7 @@ int RunBatch(const Args& args, Io& io) {
   double rm = 0;
   if (format == Format::S1p) {
     results::ExportContext ctx;
-    ctx.program = std::string("Tavrelle ") + TAVRELLE_VERSION;
+    ctx.program = std::string("Tavrelle ").append(kVersion);
     ctx.date = results::UtcTimestamp();
     ctx.rm = rm = engine::ParseNumber(form.get<toolkit::TextBox>("Rline").text());
     ctx.req = module1.Req;

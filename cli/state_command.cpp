@@ -93,7 +93,10 @@ int RunState(const Args& args, std::ostream& out, std::ostream& err) {
   window.setStateFilePath(*rewrite);
   form.close();
   if (!window.stateFileWritten()) {
-    err << "tavrelle-cli state: cannot write " << results::PrintablePath(*rewrite) << "\n";
+    // The window's own account says which file and why.
+    const std::string& problem = window.stateFileProblem();
+    err << "tavrelle-cli state: "
+        << results::PrintablePath(problem.empty() ? "cannot write " + *rewrite : problem) << "\n";
     return kExitFailure;
   }
   return kExitOk;

@@ -79,13 +79,14 @@ std::size_t LoadStateFile(const std::filesystem::path& path, StateFileValues& va
   return ParseStateFile(ReadStateFileBytes(path), values, module);
 }
 
-bool SaveStateFile(const std::filesystem::path& path, const StateFileValues& values, const Module1& module) {
+bool SaveStateFile(const std::filesystem::path& path, const StateFileValues& values, const Module1& module,
+                   std::string* reason) {
   const std::filesystem::path dir = path.parent_path();
   if (!dir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);  // a failure shows in the write below
   }
-  return WriteFileAtomically(path, FormatStateFile(values, module));
+  return WriteFileAtomically(path, FormatStateFile(values, module), reason);
 }
 
 }  // namespace tav::store

@@ -65,7 +65,9 @@ std::string ReadStateFileBytes(const std::filesystem::path& path);
 std::size_t LoadStateFile(const std::filesystem::path& path, StateFileValues& values, Module1& module);
 
 // Writes the file so that it is either replaced whole or left as it was (see
-// WriteFileAtomically); creates the file's directory when it is missing.
-bool SaveStateFile(const std::filesystem::path& path, const StateFileValues& values, const Module1& module);
+// AtomicFile); creates the file's directory when it is missing. On failure `reason`,
+// when given, says which file and why.
+bool SaveStateFile(const std::filesystem::path& path, const StateFileValues& values, const Module1& module,
+                   std::string* reason = nullptr);
 
 }  // namespace tav::store

@@ -7,6 +7,10 @@
 
 #include "store/state_file.hpp"
 
+#ifndef TAVRELLE_BUILD_PROGRAM_DIR
+#error "the build names the directory of its programs in TAVRELLE_BUILD_PROGRAM_DIR"
+#endif
+
 namespace tav::store {
 
 namespace {
@@ -19,7 +23,7 @@ std::string environmentValue(const char* name) {
 }  // namespace
 
 UserDirectories UserDirectories::FromEnvironment() {
-  return {environmentValue("XDG_DATA_HOME"), environmentValue("HOME")};
+  return {environmentValue("XDG_DATA_HOME"), environmentValue("HOME"), environmentValue("TAVRELLE_STATE_DIR")};
 }
 
 std::filesystem::path UserStateDirectory(const UserDirectories& dirs) {
@@ -37,15 +41,40 @@ bool IsWritableDirectory(const std::filesystem::path& dir) {
   return ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
-std::filesystem::path ChooseStateFilePath(const std::filesystem::path& programDir, const UserDirectories& dirs) {
-  if (IsWritableDirectory(programDir)) return programDir / kStateFileName;
-  const std::filesystem::path userDir = UserStateDirectory(dirs);
-  if (userDir.empty()) return programDir / kStateFileName;
-  return userDir / kStateFileName;
+std::filesystem::path BuildProgramDirectory() { return TAVRELLE_BUILD_PROGRAM_DIR; }
+
+bool RunsFromBuildTree(const std::filesystem::path& programDir, const std::filesystem::path& buildProgramDir) {
+  if (programDir.empty() || buildProgramDir.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::equivalent(programDir, buildProgramDir, ec) && !ec;
 }
 
-std::filesystem::path ChooseStateFilePath(const std::filesystem::path& programDir) {
-  return ChooseStateFilePath(programDir, UserDirectories::FromEnvironment());
+StateFileLocation LocateStateFile(const std::filesystem::path& programDir, const UserDirectories& dirs,
+                                  const std::filesystem::path& buildProgramDir) {
+  const std::filesystem::path besideProgram =
+      programDir.empty() ? std::filesystem::path() : programDir / kStateFileName;
+  StateFileLocation location;
+  if (!dirs.stateDir.empty()) {
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::absolute(dirs.stateDir, ec);
+    location.path = (ec ? std::filesystem::path(dirs.stateDir) : dir) / kStateFileName;
+  } else if (RunsFromBuildTree(programDir, buildProgramDir) && IsWritableDirectory(programDir)) {
+    location.path = besideProgram;
+  } else if (const std::filesystem::path userDir = UserStateDirectory(dirs); !userDir.empty()) {
+    location.path = userDir / kStateFileName;
+  } else if (RunsFromBuildTree(programDir, buildProgramDir)) {
+    // Saving there fails, and says why.
+    location.path = besideProgram;
+  } else {
+    location.problem =
+        "cannot write " + std::string(kStateFileName) + ": neither XDG_DATA_HOME nor HOME is set to an absolute path";
+  }
+  if (!besideProgram.empty() && location.path != besideProgram) location.seed = besideProgram;
+  return location;
+}
+
+StateFileLocation LocateStateFile(const std::filesystem::path& programDir) {
+  return LocateStateFile(programDir, UserDirectories::FromEnvironment(), BuildProgramDirectory());
 }
 
 }  // namespace tav::store

@@ -8,6 +8,7 @@
 #include "cli/commands.hpp"
 #include "cli/io.hpp"
 #include "results/printable.hpp"
+#include "tavrelle/version.hpp"
 
 int main(int argc, char** argv) {
   using namespace tav::cli;
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
 
   int code = kExitFailure;
   try {
-    code = RunCommandLine(Args(argv + 1, argv + argc), io, TAVRELLE_VERSION);
+    code = RunCommandLine(Args(argv + 1, argv + argc), io, tav::kVersion);
   } catch (const std::bad_alloc&) {
     std::cerr << "tavrelle-cli: out of memory\n";
   } catch (const std::exception& e) {

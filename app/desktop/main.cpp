@@ -5,9 +5,12 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <span>
 #include <unistd.h>
 
+#include "app/desktop/command_line.hpp"
 #include "app/desktop/desktop_app.hpp"
+#include "tavrelle/version.hpp"
 
 namespace {
 
@@ -33,6 +36,8 @@ void installTerminateHandler() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::span<const char* const> args(argv + 1, static_cast<std::size_t>(argc - 1));
+  if (const auto exitCode = tav::desktop::AnswerCommandLine(args, std::cout, std::cerr)) return *exitCode;
   installTerminateHandler();
   if (!tav::desktop::HasDisplay()) {
     std::cerr << "tavrelle: no display found; run it under Xvfb (xvfb-run -a tavrelle) "
@@ -41,7 +46,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavrelle");
-  QApplication::setApplicationVersion(TAVRELLE_VERSION);
+  QApplication::setApplicationVersion(QString::fromUtf8(tav::kVersion.data(), static_cast<qsizetype>(tav::kVersion.size())));
 
   tav::desktop::DesktopApp desktop(QCoreApplication::applicationDirPath().toStdString());
   QSocketNotifier terminate(signalPipe[0], QSocketNotifier::Read);
@@ -52,5 +57,6 @@ int main(int argc, char** argv) {
   });
 
   desktop.start();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  return status != 0 ? status : desktop.program().exitStatus();
 }

@@ -97,7 +97,7 @@ class ReferenceSearch {
     s.Vz = reading(row.vz);
     s.Vrv = reading(row.vrv);
     engine::SolveImpedance(s, g, rline_, kv1Text_, kv3Text_);
-    events.emplace_back("Z" + std::to_string(r), "");
+    events.emplace_back(std::string("Z").append(std::to_string(r)), "");
   }
 
   void writeText(const char* box, std::string& text, double value) {

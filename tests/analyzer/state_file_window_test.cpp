@@ -1,9 +1,13 @@
 // The state file through the analyzer window: runs of the program that start on a real
 // file in a directory of their own, are driven as a user drives them and closed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -15,6 +19,8 @@
 #include "windows/analyzer/analyzer_window.hpp"
 #include "engine/number_text.hpp"
 #include "store/module1.hpp"
+#include "tests/support/dead_process.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/state_files.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -59,7 +65,7 @@ class StateFileRunTest : public ::testing::Test {
 
   void start(toolkit::FormObserver* observer = nullptr) {
     run = std::make_unique<Run>();
-    run->window.setProgramDirectory(dir.path());
+    run->window.setStateLocation({file(), {}, {}});
     run->window.form().setObserver(observer);
     run->window.form().show();
   }
@@ -92,7 +98,7 @@ class StateFileRunTest : public ::testing::Test {
     TempDir empty;
     store::Module1 m;
     AnalyzerWindow w(m);
-    w.setProgramDirectory(empty.path());
+    w.setStateLocation({empty / "RFinit", {}, {}});
     w.form().show();
     std::map<std::string, std::string> out;
     for (const auto& c : w.form().controls()) {
@@ -313,7 +319,8 @@ TEST_F(StateFileRunTest, EmptyFileOrOneThatCannotBeReadIsAFirstRun) {
   close();
   EXPECT_EQ(fileText(), kFirstRunClosedAtOnce);
 
-  // A directory in the file's place can be neither read nor replaced; nothing is said.
+  // A directory in the file's place can be neither read nor replaced; the window says
+  // why to whoever runs it.
   std::filesystem::remove(file());
   std::filesystem::create_directory(file());
   start();
@@ -321,20 +328,135 @@ TEST_F(StateFileRunTest, EmptyFileOrOneThatCannotBeReadIsAFirstRun) {
   close();
   EXPECT_FALSE(window().form().isOpen());
   EXPECT_FALSE(window().stateFileWritten());
+  EXPECT_EQ(window().stateFileProblem(), "cannot write " + file().string() + ": " + std::strerror(EISDIR));
   EXPECT_TRUE(std::filesystem::is_directory(file()));
   EXPECT_EQ(CountEntries(dir.path()), 1u);
 }
 
-TEST_F(StateFileRunTest, StateFileThatCannotBeWrittenIsNotReportedAndTheWindowCloses) {
-  WriteBytes(dir / "plain", "not a directory");
+// A state file that cannot be written: the window closes all the same and hands the
+// reason on, once.
+struct UnwritableCase {
+  const char* name;
+  std::function<store::StateFileLocation(const TempDir&)> arrange;
+  std::function<std::string(const TempDir&)> problem;
+  friend void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnwritableStateFileTest : public StateFileRunTest, public ::testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritableStateFileTest, TheWindowClosesAndHandsOnWhichFileAndWhy) {
   run = std::make_unique<Run>();
-  window().setStateFilePath(dir / "plain" / "RFinit");
+  window().setStateLocation(GetParam().arrange(dir));
+  const std::size_t entries = CountEntries(dir.path());
+  std::vector<std::string> told;
+  window().onStateFileNotSaved = [&](const std::string& problem) { told.push_back(problem); };
   window().form().show();
   EXPECT_EQ(boxes(), firstRunBoxes());
   close();
   EXPECT_FALSE(window().form().isOpen());
   EXPECT_FALSE(window().stateFileWritten());
-  EXPECT_EQ(ReadBytes(dir / "plain"), "not a directory");
+  EXPECT_EQ(window().stateFileProblem(), GetParam().problem(dir));
+  EXPECT_EQ(told, std::vector<std::string>{GetParam().problem(dir)});
+  EXPECT_EQ(CountEntries(dir.path()), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UnwritableStateFileTest,
+    ::testing::Values(UnwritableCase{"UnderAPlainFile",
+                                     [](const TempDir& d) {
+                                       WriteBytes(d / "plain", "not a directory");
+                                       return store::StateFileLocation{d / "plain" / "RFinit", {}, {}};
+                                     },
+                                     [](const TempDir& d) {
+                                       return "cannot write " + (d / "plain" / "RFinit").string() + ": " +
+                                              std::strerror(ENOTDIR);
+                                     }},
+                      UnwritableCase{"WriteProtected",
+                                     [](const TempDir& d) {
+                                       WriteBytes(d / "RFinit", "");
+                                       std::filesystem::permissions(d / "RFinit", std::filesystem::perms::owner_read);
+                                       return store::StateFileLocation{d / "RFinit", {}, {}};
+                                     },
+                                     [](const TempDir& d) {
+                                       return "cannot write " + (d / "RFinit").string() + ": " + std::strerror(EACCES) +
+                                              " (the file is write-protected)";
+                                     }},
+                      UnwritableCase{
+                          "NoPlaceForIt",
+                          [](const TempDir&) {
+                            return store::StateFileLocation{{}, {}, "cannot write RFinit: nowhere to put it"};
+                          },
+                          [](const TempDir&) { return std::string("cannot write RFinit: nowhere to put it"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StateFileRunTest, ADiskThatFillsUpKeepsTheOldFileWholeAndSaysWhy) {
+  startWith(kWorkedExample);
+  std::string told;
+  window().onStateFileNotSaved = [&](const std::string& problem) { told = problem; };
+  type("Rline", "47");
+  {
+    const tav::testing::FileSizeLimit full(100);
+    close();
+  }
+  EXPECT_EQ(told, "cannot write " + file().string() + ": " + std::strerror(EFBIG));
+  EXPECT_EQ(fileText(), kWorkedExample);
+  EXPECT_EQ(CountEntries(dir.path()), 1u);
+}
+
+TEST_F(StateFileRunTest, AWindowWithoutAStateFileHasNothingToTell) {
+  run = std::make_unique<Run>();
+  int told = 0;
+  window().onStateFileNotSaved = [&](const std::string&) { ++told; };
+  window().form().show();
+  close();
+  EXPECT_FALSE(window().stateFileWritten());
+  EXPECT_EQ(window().stateFileProblem(), "");
+  // Written: nothing to tell either.
+  start();
+  window().onStateFileNotSaved = [&](const std::string&) { ++told; };
+  close();
+  EXPECT_TRUE(window().stateFileWritten());
+  EXPECT_EQ(told, 0);
+}
+
+TEST_F(StateFileRunTest, TheFileBesideTheProgramIsTheStartUntilTheUserHasOne) {
+  const std::filesystem::path user = dir / "user" / "RFinit";
+  const std::filesystem::path shipped = dir / "bin" / "RFinit";
+  std::filesystem::create_directory(dir / "bin");
+  WriteBytes(shipped, kWorkedExample);
+  auto startInstalled = [&] {
+    run = std::make_unique<Run>();
+    window().setStateLocation({user, shipped, {}});
+    window().form().show();
+  };
+  startInstalled();
+  EXPECT_EQ(box("CalValtxt").text(), "2");
+  EXPECT_EQ(box("ReqTxt").text(), "33000");
+  EXPECT_EQ(state().StatePath, user.string());
+  type("Rline", "47");
+  close();
+  EXPECT_EQ(ReadBytes(user), WithLine(kWorkedExample, 1, "47"));
+  EXPECT_EQ(ReadBytes(shipped), kWorkedExample);
+
+  // From now on the user's own file, even an empty one, is what counts.
+  startInstalled();
+  EXPECT_EQ(box("Rline").text(), "47");
+  close();
+  WriteBytes(user, "");
+  startInstalled();
+  EXPECT_EQ(boxes(), firstRunBoxes());
+}
+
+TEST_F(StateFileRunTest, StartClearsTheTemporariesOfAWriterThatWasKilled) {
+  const pid_t ended = tav::testing::EndedProcessId();
+  const std::string stale = ".RFinit.tmp-" + std::to_string(ended) + "-0";
+  const std::string live = ".RFinit.tmp-" + std::to_string(::getppid()) + "-0";
+  WriteBytes(dir / stale, "51.4\r\n3300");
+  WriteBytes(dir / live, "51.4\r\n3300");
+  startWith(kWorkedExample);
+  EXPECT_FALSE(std::filesystem::exists(dir / stale));
+  EXPECT_TRUE(std::filesystem::exists(dir / live));
+  EXPECT_EQ(box("ReqTxt").text(), "33000");
 }
 
 struct GarbageCase {
@@ -483,7 +605,7 @@ TEST_F(StateFileRunTest, ANamedStateFileIsUsedInsteadOfTheProgramDirectorys) {
   std::filesystem::create_directory(dir / "elsewhere");
   WriteBytes(other, "50\r\n");
   run = std::make_unique<Run>();
-  window().setProgramDirectory(dir.path());
+  window().setStateLocation({file(), {}, {}});
   window().setStateFilePath(other);
   window().form().show();
   EXPECT_EQ(box("Rline").text(), "50");

@@ -1,5 +1,6 @@
 // tavrelle-cli state and rows: the analyzer window started on a named state file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <filesystem>
@@ -136,7 +137,28 @@ TEST_F(StateCommandTest, RewriteThatCannotBeWrittenFailsAfterShowing) {
   const Outcome r = RunCommand("state", {path("RFinit"), "--rewrite", out});
   EXPECT_EQ(r.code, kExitFailure);
   EXPECT_EQ(r.out, kWorkedExampleJson);
-  EXPECT_EQ(r.err, "tavrelle-cli state: cannot write " + out + "\n");
+  EXPECT_EQ(r.err, "tavrelle-cli state: cannot write " + out + ": Not a directory\n");
+}
+
+TEST_F(StateCommandTest, RewriteFollowsALinkAndLeavesAPipeOrAProtectedFileAlone) {
+  WriteBytes(dir / "RFinit", kWorkedExample);
+  WriteBytes(dir / "saved", "old\r\n");
+  std::filesystem::create_symlink("saved", dir / "link");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  WriteBytes(dir / "protected", "old\r\n");
+  std::filesystem::permissions(dir / "protected", std::filesystem::perms::owner_read);
+
+  EXPECT_EQ(RunCommand("state", {path("RFinit"), "--rewrite", path("link")}).code, kExitOk);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+  EXPECT_EQ(ReadBytes(dir / "saved"), kWorkedExample);
+  for (const char* name : {"fifo", "protected"}) {
+    const Outcome r = RunCommand("state", {path("RFinit"), "--rewrite", path(name)});
+    EXPECT_EQ(r.code, kExitFailure) << name;
+    EXPECT_TRUE(r.err.starts_with("tavrelle-cli state: cannot write " + path(name))) << r.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+  EXPECT_EQ(ReadBytes(dir / "protected"), "old\r\n");
+  EXPECT_EQ(CountEntries(dir.path()), 5u);
 }
 
 TEST(StateCommand, UsageErrors) {

@@ -7,10 +7,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QWidget>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "tavrelle/version.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace tav::desktop {
@@ -18,12 +28,49 @@ namespace {
 
 using tav::testing::TempDir;
 
+// Sets environment variables for one test and puts back what was there.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment() = default;
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  ~ScopedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) {
+        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      } else {
+        ::unsetenv(it->first.c_str());
+      }
+    }
+  }
+  void set(const char* name, const std::string& value) {
+    save(name);
+    ::setenv(name, value.c_str(), 1);
+  }
+  void unset(const char* name) {
+    save(name);
+    ::unsetenv(name);
+  }
+
+ private:
+  void save(const char* name) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
 class DesktopAppTest : public ::testing::Test {
  protected:
   TempDir dir;
+  ScopedEnvironment env;
   std::unique_ptr<DesktopApp> app;
+  // The program directory is no build folder: the program counts as installed.
+  std::filesystem::path stateFile() const { return dir / "xdg" / "tavrelle" / "RFinit"; }
 
   void SetUp() override {
+    env.set("XDG_DATA_HOME", (dir / "xdg").string());
+    env.unset("TAVRELLE_STATE_DIR");
     dir.write("MyHelp.txt", "How to use the bridge.\nSecond line.\n");
     app = std::make_unique<DesktopApp>(dir.path());
     app->start();
@@ -83,10 +130,13 @@ TEST_F(DesktopAppTest, HelpShowsTheFileAndReadsItAgainAfterAClose) {
 
 TEST_F(DesktopAppTest, ClosingTheMainWindowWritesTheStateFileAndTheRunEndsWithTheLastWindow) {
   choose("menuHelp");
-  ASSERT_FALSE(std::filesystem::exists(dir.path() / "RFinit"));
+  ASSERT_FALSE(std::filesystem::exists(stateFile()));
   mainWindow()->close();
   QApplication::processEvents();
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "RFinit"));
+  EXPECT_TRUE(std::filesystem::exists(stateFile()));
+  EXPECT_FALSE(std::filesystem::exists(dir / "RFinit"));
+  EXPECT_EQ(app->program().exitStatus(), 0);
+  EXPECT_TRUE(app->program().messageBoxes().empty());
   EXPECT_FALSE(app->program().baseForm().isOpen());
   EXPECT_TRUE(app->program().help().form().isOpen());
   EXPECT_FALSE(app->program().finished());
@@ -95,13 +145,64 @@ TEST_F(DesktopAppTest, ClosingTheMainWindowWritesTheStateFileAndTheRunEndsWithTh
   EXPECT_TRUE(app->program().finished());
 }
 
+TEST_F(DesktopAppTest, AStateFileThatCannotBeWrittenIsNamedWithTheReasonInAMessageBox) {
+  std::filesystem::create_directories(stateFile());  // a directory in its place
+  app->program().setAttended(true);                  // as with a display and a person
+  // Answers the modal box as a person would, once it is up.
+  QString shownTitle, shownText;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shownTitle = box->windowTitle();
+      shownText = box->text();
+      answer.stop();
+      box->accept();
+    }
+  });
+  answer.start(10);
+  mainWindow()->close();
+  QApplication::processEvents();
+
+  const std::string expected =
+      std::string(frame::kNotSavedText) + "\r\ncannot write " + stateFile().string() + ": " + std::strerror(EISDIR);
+  ASSERT_EQ(app->program().messageBoxes().size(), 1u);
+  EXPECT_EQ(app->program().messageBoxes()[0].title, "Tavrelle");
+  EXPECT_EQ(app->program().messageBoxes()[0].text, expected);
+  EXPECT_EQ(shownTitle, "Tavrelle");
+  EXPECT_TRUE(shownText.contains(QString::fromStdString(stateFile().string()))) << shownText.toStdString();
+  EXPECT_TRUE(shownText.contains(std::strerror(EISDIR))) << shownText.toStdString();
+  EXPECT_TRUE(app->program().errorLines().empty());
+  EXPECT_FALSE(app->program().baseForm().isOpen());
+  EXPECT_TRUE(app->program().finished());
+  EXPECT_EQ(app->program().exitStatus(), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(stateFile()));
+}
+
+TEST_F(DesktopAppTest, AtTheEndOfASessionOrWithoutAScreenTheFailureIsOneLine) {
+  // Offscreen no one sees a window, let alone a message box.
+  EXPECT_FALSE(app->program().attended());
+  app->program().setAttended(true);
+  std::vector<std::string> printed;
+  app->program().printError = [&](const std::string& line) { printed.push_back(line); };
+  std::filesystem::create_directories(stateFile());
+  app->closeAll();  // the session's end, as on SIGTERM
+  QApplication::processEvents();
+  EXPECT_FALSE(app->program().attended());
+  EXPECT_TRUE(app->program().messageBoxes().empty());
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0],
+            std::string(frame::kNotSavedLine) + "cannot write " + stateFile().string() + ": " + std::strerror(EISDIR));
+  EXPECT_EQ(printed[0].find('\n'), std::string::npos);
+  EXPECT_EQ(app->program().exitStatus(), 1);
+}
+
 TEST_F(DesktopAppTest, AboutShowsTheTwoLinesUnderTheProgramsTitle) {
   // Headless the box is recorded; the modal box itself needs a person to press OK.
   app->program().showMessageBox = nullptr;
   choose("menuAbout");
   ASSERT_EQ(app->program().messageBoxes().size(), 1u);
   EXPECT_EQ(app->program().messageBoxes()[0].title, "Tavrelle");
-  EXPECT_EQ(app->program().messageBoxes()[0].text.find(" Version 1.0   "), 0u);
+  EXPECT_EQ(app->program().messageBoxes()[0].text.find(" Version " + std::string(tav::kVersionShort) + "   "), 0u);
 }
 
 TEST_F(DesktopAppTest, ARowEvaluatesFromItsModeButton) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tavrelle/version.hpp"
+
 namespace tav::frame {
 namespace {
 
@@ -19,9 +21,14 @@ TEST(AboutBox, TitleAndExactlyTwoLines) {
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
   }
 
-  EXPECT_EQ(first.rfind(" Version 1.0   ", 0), 0u) << first;
-  EXPECT_NE(first[15], ' ') << "three spaces, not more, before the rights notice";
-  EXPECT_EQ(first.substr(15), kAboutRights);
+  // The program's version cut after its minor number: "1.1" of "1.1.0".
+  const std::string full(kVersion);
+  const std::string majorMinor = full.substr(0, full.find('.', full.find('.') + 1));
+  ASSERT_LT(majorMinor.size(), full.size()) << full;
+  const std::string version = " Version " + majorMinor + "   ";
+  EXPECT_EQ(first.rfind(version, 0), 0u) << first;
+  EXPECT_NE(first[version.size()], ' ') << "three spaces, not more, before the rights notice";
+  EXPECT_EQ(first.substr(version.size()), kAboutRights);
 
   EXPECT_EQ(second.rfind("      ", 0), 0u) << second;
   EXPECT_NE(second[6], ' ') << "six spaces, not more, before the credit";

@@ -195,6 +195,62 @@ TEST_F(ProgramTest, ClosingTheMainWindowSavesAndLeavesTheOthersOpen) {
   EXPECT_EQ(quits, 0);
 }
 
+// The analyzer window hands on a state file it could not write while it unloads.
+class NotSavedTest : public ProgramTest {
+ protected:
+  const std::string problem = "cannot write /home/me/.local/share/tavrelle/RFinit: No space left on device";
+  void SetUp() override {
+    program.baseForm().onUnload = [this] { program.reportNotSaved(problem); };
+  }
+};
+
+TEST_F(NotSavedTest, APersonIsToldInAMessageBoxOnceTheWindowHasGone) {
+  struct Shown {
+    MessageBoxCall call;
+    bool baseOpen;
+    int quitsBefore;
+  };
+  std::vector<Shown> shown;
+  program.showMessageBox = [&](const std::string& title, const std::string& text) {
+    shown.push_back({{title, text}, program.baseForm().isOpen(), quits});
+  };
+  std::vector<std::string> printed;
+  program.printError = [&](const std::string& line) { printed.push_back(line); };
+  program.start();
+  EXPECT_EQ(program.exitStatus(), 0);
+  program.baseForm().close();
+
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].call.title, "Tavrelle");
+  EXPECT_EQ(shown[0].call.text, "Your entries and calibrations were not saved.\r\n" + problem);
+  EXPECT_FALSE(shown[0].baseOpen);
+  EXPECT_EQ(shown[0].quitsBefore, 0) << "the box comes before the run ends";
+  EXPECT_EQ(quits, 1);
+  ASSERT_EQ(program.messageBoxes().size(), 1u);
+  EXPECT_EQ(program.messageBoxes()[0].text, shown[0].call.text);
+  EXPECT_TRUE(printed.empty());
+  EXPECT_EQ(program.exitStatus(), 1);
+
+  // Told once: another window's closing repeats nothing.
+  program.start();
+  program.baseForm().onUnload = nullptr;
+  click("menuHelp");
+  program.help().form().close();
+  EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(NotSavedTest, UnattendedItIsOneLineAndNoBox) {
+  std::vector<std::string> printed;
+  program.printError = [&](const std::string& line) { printed.push_back(line); };
+  program.setAttended(false);
+  program.start();
+  program.baseForm().close();
+  EXPECT_EQ(printed, std::vector<std::string>{"tavrelle: entries and calibrations not saved: " + problem});
+  EXPECT_EQ(program.errorLines(), printed);
+  EXPECT_TRUE(program.messageBoxes().empty());
+  EXPECT_EQ(program.exitStatus(), 1);
+}
+
 TEST_F(ProgramTest, MenusWorkAgainAfterTheMainWindowIsReopened) {
   program.start();
   click("menuHelp");

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -250,7 +251,9 @@ TEST_F(ResultsMenuTest, ExportsRecordTheParameterBar) {
 TEST(DesktopResults, MenuBarHasResultsBetweenCalibrateAndHelpAndItOpensTheResultsWindow) {
   const tav::testing::TempDir temp;
   const fs::path dir = temp.path();
+  ::setenv("TAVRELLE_STATE_DIR", dir.c_str(), 1);  // not the user's own state file
   desktop::DesktopApp app(dir);
+  ::unsetenv("TAVRELLE_STATE_DIR");
   app.start();
   QWidget* base = app.renderer().window(app.program().baseForm());
   ASSERT_NE(base, nullptr);

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <random>
 #include <string>
 
 #include "engine/number_text.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/state_files.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -367,6 +370,30 @@ TEST_F(StateFileOnDisk, MissingFileOrDirectoryReadsNothing) {
   std::filesystem::create_directory(path);
   EXPECT_EQ(LoadStateFile(path, v, m), 0u);
   EXPECT_EQ(v, Defaults());
+}
+
+TEST_F(StateFileOnDisk, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
+  StateFileValues v = Defaults();
+  Module1 m;
+  std::string reason;
+  testing::WriteBytes(path, kWorkedExample);
+  {
+    const testing::FileSizeLimit full(100);  // as a disk that fills up
+    EXPECT_FALSE(SaveStateFile(path, v, m, &reason));
+  }
+  EXPECT_EQ(reason, "cannot write " + path.string() + ": " + std::strerror(EFBIG));
+  EXPECT_EQ(testing::ReadBytes(path), kWorkedExample);
+
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  EXPECT_FALSE(SaveStateFile(path, v, m, &reason));
+  EXPECT_EQ(reason, "cannot write " + path.string() + ": " + std::strerror(EISDIR));
+
+  const std::filesystem::path underFile = dir / "plain" / "tavrelle" / "RFinit";
+  testing::WriteBytes(dir / "plain", "x");
+  EXPECT_FALSE(SaveStateFile(underFile, v, m, &reason));
+  EXPECT_EQ(reason, "cannot write " + underFile.string() + ": " + std::strerror(ENOTDIR));
+  EXPECT_EQ(testing::CountEntries(dir.path()), 2u);
 }
 
 TEST_F(StateFileOnDisk, SaveCreatesTheMissingDirectory) {

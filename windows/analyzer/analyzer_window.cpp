@@ -265,11 +265,16 @@ void AnalyzerWindow::Form_Load() {
 }
 
 void AnalyzerWindow::Form_Unload() {
+  // The window closes whatever happens to its state file; whoever runs it hears of a
+  // failure.
   try {
     WriteStateFile();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    stateFileWritten_ = false;
+    stateFileProblem_ = "cannot write " + state_.StatePath + ": " + e.what();
   }
   releaseControls();
+  if (!stateFileWritten_ && !stateFileProblem_.empty() && onStateFileNotSaved) onStateFileNotSaved(stateFileProblem_);
 }
 
 }  // namespace tav::analyzer

@@ -11,6 +11,7 @@
 #include "windows/analyzer/analyzer_state.hpp"
 #include "toolkit/toolkit.hpp"
 #include "store/module1.hpp"
+#include "store/state_path.hpp"
 
 namespace tav::analyzer {
 
@@ -26,19 +27,21 @@ class AnalyzerWindow {
   const AnalyzerState& state() const { return state_; }
   store::Module1& module1() { return module1_; }
 
-  // The program's directory, where the state file RFinit lives (or, when the program
-  // may not write there, the user's own data directory). Empty, as it starts, means the
-  // window has no state file: the load step finds none and the unload step writes none.
-  void setProgramDirectory(std::filesystem::path directory) { programDirectory_ = std::move(directory); }
-  const std::filesystem::path& programDirectory() const { return programDirectory_; }
-  // A state file named outright, read and written instead of the directory's choice:
-  // for tools that work on a given file. Empty, as it starts, leaves the choice to the
-  // program directory.
+  // Where the state file is read and written (store::LocateStateFile gives it for a
+  // program). Empty, as it starts, means the window has no state file: the load step
+  // finds none and the unload step writes none.
+  void setStateLocation(store::StateFileLocation location) { stateLocation_ = std::move(location); }
+  const store::StateFileLocation& stateLocation() const { return stateLocation_; }
+  // A state file named outright, read and written instead of the location's: for tools
+  // that work on a given file. Empty, as it starts, leaves the location in charge.
   void setStateFilePath(std::filesystem::path path) { stateFilePath_ = std::move(path); }
   const std::filesystem::path& stateFilePath() const { return stateFilePath_; }
-  // Whether the last unload step replaced its state file whole. The window tells its
-  // user nothing; a tool may.
+  // Whether the last unload step replaced its state file whole, and if not, why (which
+  // file and the system's reason; empty when the window has no state file). The window
+  // closes all the same; it tells no one itself but calls onStateFileNotSaved.
   bool stateFileWritten() const { return stateFileWritten_; }
+  const std::string& stateFileProblem() const { return stateFileProblem_; }
+  std::function<void(const std::string& problem)> onStateFileNotSaved;
 
   // The Results menu's commands. They survive the closing of the window; the items
   // themselves exist while it is open. (Calibrate and Help belong to the program,
@@ -83,7 +86,7 @@ class AnalyzerWindow {
 
   void ReadStateFile();
   void WriteStateFile();
-  std::filesystem::path chooseStatePath() const;
+  store::StateFileLocation chooseStateLocation() const;
 
   struct Row {
     toolkit::TextBox* freq = nullptr;
@@ -110,9 +113,10 @@ class AnalyzerWindow {
 
   store::Module1& module1_;
   AnalyzerState state_;
-  std::filesystem::path programDirectory_;
+  store::StateFileLocation stateLocation_;
   std::filesystem::path stateFilePath_;
   bool stateFileWritten_ = false;
+  std::string stateFileProblem_;
   toolkit::Form form_;
 
   // Bound while the window is open, null while it is closed.

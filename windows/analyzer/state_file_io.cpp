@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "windows/analyzer/analyzer_window.hpp"
 #include "engine/number_text.hpp"
+#include "store/file_io.hpp"
 #include "store/state_file.hpp"
 #include "store/state_path.hpp"
 
@@ -38,15 +40,15 @@ void Load(double& variable, double value, toolkit::TextBox* box, std::string_vie
 
 }  // namespace
 
-std::filesystem::path AnalyzerWindow::chooseStatePath() const {
-  if (!stateFilePath_.empty()) return stateFilePath_;
-  if (programDirectory_.empty()) return {};
-  return store::ChooseStateFilePath(programDirectory_);
+store::StateFileLocation AnalyzerWindow::chooseStateLocation() const {
+  if (!stateFilePath_.empty()) return {stateFilePath_, {}, {}};
+  return stateLocation_;
 }
 
 void AnalyzerWindow::ReadStateFile() {
   AnalyzerState& s = state_;
-  const std::filesystem::path path = chooseStatePath();
+  const store::StateFileLocation location = chooseStateLocation();
+  const std::filesystem::path& path = location.path;
   s.StatePath = path.string();
   s.StateFileNo = kFirstFreeFileNumber;
 
@@ -67,7 +69,13 @@ void AnalyzerWindow::ReadStateFile() {
   v.Vos3 = s.Vos3;
   v.Vs = s.Vs;
   // No file, or one that can't be read, reads as empty: every item keeps its value.
-  const std::string bytes = path.empty() ? std::string() : store::ReadStateFileBytes(path);
+  // Until the user has a file of their own, the one shipped beside the program counts.
+  std::error_code ec;
+  std::filesystem::path source = path;
+  if (path.empty() || (!std::filesystem::exists(path, ec) && !ec)) source = location.seed;
+  const std::string bytes = source.empty() ? std::string() : store::ReadStateFileBytes(source);
+  // Temporaries of a writer that was killed would stay for ever.
+  if (!path.empty()) store::RemoveStaleTemporaries(path);
   store::ParseStateFile(bytes, v, module1_);  // slots 1 to 6 go straight into the table
 
   // Each value into its variable and then into its box, in file order. The boxes Rline,
@@ -101,9 +109,11 @@ void AnalyzerWindow::ReadStateFile() {
 void AnalyzerWindow::WriteStateFile() {
   AnalyzerState& s = state_;
   stateFileWritten_ = false;
-  const std::filesystem::path path = chooseStatePath();
+  const store::StateFileLocation location = chooseStateLocation();
+  const std::filesystem::path& path = location.path;
   s.StatePath = path.string();
   s.StateFileNo = kFirstFreeFileNumber;
+  stateFileProblem_ = location.problem;
   if (path.empty()) return;
 
   // What the boxes show, not the variables behind them: a value typed but never
@@ -126,7 +136,8 @@ void AnalyzerWindow::WriteStateFile() {
   v.Vos2 = ParseNumber(vos2Txt_->text());
   v.Vos3 = ParseNumber(vos3Txt_->text());
   v.Vs = ParseNumber(vs1Txt_->text());
-  stateFileWritten_ = store::SaveStateFile(path, v, module1_);
+  stateFileWritten_ = store::SaveStateFile(path, v, module1_, &stateFileProblem_);
+  if (stateFileWritten_) stateFileProblem_.clear();
 }
 
 }  // namespace tav::analyzer

@@ -11,7 +11,7 @@ inline constexpr std::string_view kAboutTitle = "Tavrelle";
 inline constexpr std::string_view kAboutRights = "Copyright (C) 2026 the Tavrelle authors, GPL-3.0-or-later";
 inline constexpr std::string_view kAboutCredit = "Written by the Tavrelle developers";
 
-// " Version 1.0", three spaces and the rights notice; CR LF; six spaces and the credit.
+// " Version " and the major.minor version, three spaces and the rights notice; CR LF; six spaces and the credit.
 std::string AboutMessage();
 
 }  // namespace tav::frame

@@ -52,7 +52,29 @@ void Program::watchClose(toolkit::Form& form) {
   };
 }
 
+void Program::reportNotSaved(const std::string& problem) {
+  notSaved_ = true;
+  pendingNotSaved_.push_back(problem);
+}
+
+void Program::tellNotSaved() {
+  // Taken out first: a message box runs events, and with them maybe another report.
+  std::vector<std::string> problems;
+  problems.swap(pendingNotSaved_);
+  for (const std::string& problem : problems) {
+    if (attended_) {
+      MessageBoxCall call{std::string(kNotSavedTitle), std::string(kNotSavedText) + "\r\n" + problem};
+      messageBoxes_.push_back(call);
+      if (showMessageBox) showMessageBox(call.title, call.text);
+    } else {
+      errorLines_.push_back(std::string(kNotSavedLine) + problem);
+      if (printError) printError(errorLines_.back());
+    }
+  }
+}
+
 void Program::windowClosed() {
+  tellNotSaved();
   if (!started_ || finished_) return;
   for (const toolkit::Form* form : windows()) {
     if (form->isOpen()) return;

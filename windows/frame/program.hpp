@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "windows/frame/help_window.hpp"
@@ -44,6 +45,12 @@ template <class W>
 WindowFactory WindowOf() {
   return [](store::Module1& module) { return OwnedWindow::Of(std::make_unique<W>(module)); };
 }
+
+// What the user is told when the state file could not be written: the title and first
+// line of the message box, and the start of the line on stderr.
+inline constexpr std::string_view kNotSavedTitle = "Tavrelle";
+inline constexpr std::string_view kNotSavedText = "Your entries and calibrations were not saved.";
+inline constexpr std::string_view kNotSavedLine = "tavrelle: entries and calibrations not saved: ";
 
 struct MessageBoxCall {
   std::string title;
@@ -93,10 +100,25 @@ class Program {
   // Every message box shown, in order.
   const std::vector<MessageBoxCall>& messageBoxes() const { return messageBoxes_; }
 
+  // Tells the user that the run's entries were not saved, `problem` saying which file
+  // and why. Once the window being closed has gone: in a message box while a person is
+  // there to read one, else (the run ended from outside, or no one can see its windows)
+  // as one line through printError. Either way the run ends with status 1.
+  void reportNotSaved(const std::string& problem);
+  // Whether a person is there to read a message box; true until said otherwise.
+  void setAttended(bool attended) { attended_ = attended; }
+  bool attended() const { return attended_; }
+  std::function<void(const std::string& line)> printError;
+  // Every line given to printError, in order.
+  const std::vector<std::string>& errorLines() const { return errorLines_; }
+  // The status the run ends with: 1 once something was not saved, else 0.
+  int exitStatus() const { return notSaved_ ? 1 : 0; }
+
  private:
   void bindMenus();
   void watchClose(toolkit::Form& form);
   void windowClosed();
+  void tellNotSaved();
 
   // Declared first so that it outlives the windows that refer to it.
   store::Module1 module_;
@@ -107,6 +129,10 @@ class Program {
   bool started_ = false;
   bool finished_ = false;
   std::vector<MessageBoxCall> messageBoxes_;
+  bool attended_ = true;
+  bool notSaved_ = false;
+  std::vector<std::string> pendingNotSaved_;
+  std::vector<std::string> errorLines_;
 };
 
 }  // namespace tav::frame
