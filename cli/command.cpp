@@ -24,6 +24,7 @@ ParsedArgs ParseArgs(const Args& args, const std::vector<std::string>& valued, c
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (!optionsEnded && a == "-h") throw HelpRequest{};
     if (optionsEnded || a.size() < 2 || a[0] != '-' || a[1] != '-') {
       out.positional.push_back(a);
       continue;

@@ -21,8 +21,8 @@ struct UsageError {
   std::string message;
 };
 
-// Thrown by argument handling when "--help" stands among the options: the runner prints
-// the command's help and exits 0.
+// Thrown by argument handling when "--help" or "-h" stands among the options: the
+// runner prints the command's help and exits 0.
 struct HelpRequest {};
 
 // An argument as a usage error shows it: control characters escaped, a long one cut.

@@ -117,7 +117,7 @@ TEST(CliProgram, HelpAndVersionGoToStandardOutput) {
   for (const std::string& c : kCommands) {
     SCOPED_TRACE(c);
     // Also after other options, and before arguments that would be errors: nothing runs.
-    for (const std::string& args : {c + " --help", c + " --mode Cp --help", c + " no such --help"}) {
+    for (const std::string& args : {c + " --help", c + " -h", c + " --mode Cp --help", c + " no such --help"}) {
       const Outcome r = RunProgram(dir.path(), args);
       EXPECT_EQ(r.code, 0) << args;
       EXPECT_EQ(r.err, "") << args;
