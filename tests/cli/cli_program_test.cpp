@@ -30,6 +30,20 @@ extern char** environ;
 namespace tav::cli {
 namespace {
 
+// AddressSanitizer keeps freed memory aside for a while, so peak memory under it says
+// nothing about the program's own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasurable = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryMeasurable = false;
+#else
+constexpr bool kMemoryMeasurable = true;
+#endif
+#else
+constexpr bool kMemoryMeasurable = true;
+#endif
+
 using testing::Outcome;
 using testing::RunProgram;
 using tav::testing::ReadBytes;
@@ -318,6 +332,7 @@ long PeakMemoryOfBatch(const TempDir& dir, const std::string& format, int lines)
 }
 
 TEST(CliStreaming, MemoryDoesNotGrowWithTheInput) {
+  if (!kMemoryMeasurable) GTEST_SKIP() << "memory is not measured under AddressSanitizer";
   if (::access(kTime, X_OK) != 0) GTEST_SKIP() << kTime << " (Debian package time) is not installed";
   TempDir dir;
   for (const char* format : {"csv", "json"}) {
@@ -356,7 +371,9 @@ TEST(CliStreaming, AnEndlessLineEndsTheRunAtTheBoundInLittleMemory) {
   ::sigaction(SIGPIPE, &old, nullptr);
   EXPECT_LT(sent, std::size_t{1} << 30);
   EXPECT_EQ(ReadBytes(dir / "stderr"), "tavrelle-cli batch: line 2: the line is longer than 65536 bytes\n");
-  EXPECT_LT(child.maxRssKib, 32 * 1024);
+  if (kMemoryMeasurable) {
+    EXPECT_LT(child.maxRssKib, 32 * 1024);
+  }
   ::close(out);
   ::close(err);
 }
