@@ -2,13 +2,14 @@
 // and format calls made directly on bare strings: the price of the model's controls.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <chrono>
 #include <string>
 
 #include "windows/analyzer/analyzer_window.hpp"
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
+#include "engine/row_display.hpp"
+#include "engine/row_mode.hpp"
 #include "store/module1.hpp"
 
 namespace {
@@ -37,19 +38,11 @@ struct ModelRow {
   void evaluate() { window.EvaluateRow(1); }
 };
 
-// The same steps on plain strings, in mode "Ls".
+// The same steps on plain strings, in mode Ls.
 struct DirectRow {
-  analyzer::AnalyzerState s;
-  store::Module1 g;
-  std::string freq = "3.6", vrv = "0.3", vrm = "0.5", vz = "0.5", rline = "51.4", kv1 = "1", kv3 = "1", mode = "Ls";
-  std::array<std::string, 9> cells;
-
-  DirectRow() {
-    s.Pi = 4 * std::atan(1.0);
-    s.Isat = 2.2e-8;
-    s.Kv2 = 1;
-    g.Req = 95000;
-  }
+  std::string freq = "3.6", vrv = "0.3", vrm = "0.5", vz = "0.5", rline = "51.4", kv1 = "1", kv3 = "1";
+  std::string mode{engine::Caption(engine::RowMode::Ls)};
+  engine::RowCellTexts cells;
 
   static double reading(const std::string& text) {
     const double v = ParseNumber(text);
@@ -57,23 +50,11 @@ struct DirectRow {
   }
 
   void evaluate() {
-    s.RowIndex = 1;
-    s.Freq[1] = ParseNumber(freq);
-    s.Vrm = reading(vrm);
-    s.Vz = reading(vz);
-    s.Vrv = reading(vrv);
-    engine::SolveImpedance(s, g, rline, kv1, kv3);
-    if (mode == "Ls") {
-      cells[0] = FormatNumber(s.Ls, "#0.##0uH");
-      cells[1] = FormatNumber(s.Rpart[1], "###0.#0");
-      cells[2] = FormatNumber(s.Q, "###0.#0");
-    }
-    cells[3] = FormatNumber(s.Zmag[1], "##.#0");
-    cells[4] = FormatNumber(s.AngZ[1], "##0.0");
-    cells[5] = FormatNumber(s.Rpart[1], "##0.#0");
-    cells[6] = FormatNumber(s.Xpart[1], "#0.#0");
-    cells[7] = FormatNumber(s.Rho, "#0.##0");
-    cells[8] = s.SWR >= 100 ? std::string(">100") : FormatNumber(s.SWR, "##0.#0");
+    const engine::RowReadings in{ParseNumber(freq), reading(vrv), reading(vrm), reading(vz)};
+    const engine::SolverParameters p{ParseNumber(rline), 95000,  ParseNumber(kv1),  1,
+                                     ParseNumber(kv3),   2.2e-8, 4 * std::atan(1.0)};
+    const engine::ImpedanceResult x = engine::SolveImpedance(in, p);
+    cells = engine::FormatRowCells(x, engine::ShownValuesOf(x, *engine::RowModeOf(mode)));
   }
 };
 
@@ -88,7 +69,7 @@ void BM_EvaluateRowDirect(benchmark::State& state) {
   DirectRow row;
   for ([[maybe_unused]] auto _ : state) {
     row.evaluate();
-    benchmark::DoNotOptimize(row.cells);
+    benchmark::DoNotOptimize(row.cells.swr);
   }
 }
 BENCHMARK(BM_EvaluateRowDirect);
@@ -107,7 +88,7 @@ void BM_EvaluateRowModelOverDirect(benchmark::State& state) {
     const auto t1 = Clock::now();
     for (int k = 0; k < kBatch; ++k) {
       direct.evaluate();
-      benchmark::DoNotOptimize(direct.cells);
+      benchmark::DoNotOptimize(direct.cells.swr);
     }
     const auto t2 = Clock::now();
     modelTime += t1 - t0;

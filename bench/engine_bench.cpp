@@ -4,10 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "windows/analyzer/analyzer_state.hpp"
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
-#include "store/module1.hpp"
 
 namespace {
 
@@ -42,20 +40,11 @@ BENCHMARK_CAPTURE(BM_FormatNumber, picofarads, 865.087, "###0.#0pF");
 BENCHMARK_CAPTURE(BM_FormatNumber, no_leading_zero, 0.5, "##.#0");
 
 void BM_SolveImpedance(benchmark::State& state) {
-  analyzer::AnalyzerState s;
-  store::Module1 g;
-  s.Pi = 4 * std::atan(1.0);
-  s.Isat = 2.2e-8;
-  s.Kv2 = 1;
-  g.Req = 95000;
-  s.RowIndex = 1;
-  s.Freq[1] = 3.6;
+  engine::RowReadings in{3.6, 0.3, 0.5, 0.5};
+  const engine::SolverParameters p{51.4, 95000, 1, 1, 1, 2.2e-8, 4 * std::atan(1.0)};
   for ([[maybe_unused]] auto _ : state) {
-    s.Vrv = 0.3;
-    s.Vrm = 0.5;
-    s.Vz = 0.5;
-    engine::SolveImpedance(s, g, "51.4", "1", "1");
-    benchmark::DoNotOptimize(s.Rp);
+    benchmark::DoNotOptimize(in);
+    benchmark::DoNotOptimize(engine::SolveImpedance(in, p).rp);
   }
 }
 BENCHMARK(BM_SolveImpedance);

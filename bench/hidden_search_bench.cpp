@@ -1,5 +1,7 @@
-// The analyzer window's hidden constant search through the window model, against the
-// same arithmetic and text conversions on plain strings and doubles, in one run.
+// The analyzer window's hidden constant search through the window model, against its
+// floor: the same walk on doubles, with only the text round trips whose results show
+// (each trial value of K1 and K3 through its text, K2's once a pass, the final texts and
+// the four rows' cells at the end), in one run.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -7,11 +9,10 @@
 #include <cstdint>
 #include <string>
 
-#include "windows/analyzer/analyzer_window.hpp"
-#include "bench/model_over_bare.hpp"
-#include "engine/impedance_solver.hpp"
+#include "bench/model_over_floor.hpp"
 #include "engine/number_text.hpp"
 #include "store/module1.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 
 namespace {
 
@@ -25,73 +26,129 @@ struct Row {
   const char* vrm;
   const char* vz;
 };
-using RowSet = std::array<Row, 4>;
+
+struct SearchInput {
+  const char* rline;
+  std::array<Row, 4> rows;
+};
 
 // The four reference resistors read to a tenth of a millivolt by a detector that the bar
 // does not match: the walks move, and end early.
-constexpr RowSet kBench{{{"3.6", "0.772", "2.2433", "0.4577"},
-                         {"4.2", "0.3945", "1.8534", "0.8369"},
-                         {"5.6", "0.3619", "0.8712", "1.8186"},
-                         {"6.34", "0.7442", "0.4854", "2.2144"}}};
+constexpr SearchInput kBench{"51.4",
+                             {{{"3.6", "0.772", "2.2433", "0.4577"},
+                               {"4.2", "0.3945", "1.8534", "0.8369"},
+                               {"5.6", "0.3619", "0.8712", "1.8186"},
+                               {"6.34", "0.7442", "0.4854", "2.2144"}}}};
 // The same readings 1e18 times larger: the detector's correction is lost below their last
 // digit, the error never changes and every walk runs its full length, 15351 measurements.
-constexpr RowSet kFlat{{{"3.6", "7.72E+17", "2.2433E+18", "4.577E+17"},
-                        {"4.2", "3.945E+17", "1.8534E+18", "8.369E+17"},
-                        {"5.6", "3.619E+17", "8.712E+17", "1.8186E+18"},
-                        {"6.34", "7.442E+17", "4.854E+17", "2.2144E+18"}}};
+constexpr SearchInput kFlat{"51.4",
+                            {{{"3.6", "7.72E+17", "2.2433E+18", "4.577E+17"},
+                              {"4.2", "3.945E+17", "1.8534E+18", "8.369E+17"},
+                              {"5.6", "3.619E+17", "8.712E+17", "1.8186E+18"},
+                              {"6.34", "7.442E+17", "4.854E+17", "2.2144E+18"}}}};
+// The bench's readings on an Rm of 1e299: every |Z| lies near 1e299, and so the texts
+// of the cells showing it run to 300 digits.
+constexpr SearchInput kHuge{"1e299", kBench.rows};
 
-const RowSet& rowSet(std::int64_t which) { return which == 0 ? kBench : kFlat; }
+const SearchInput& inputSet(std::int64_t which) {
+  switch (which) {
+    case 0:
+      return kBench;
+    case 1:
+      return kFlat;
+    default:
+      return kHuge;
+  }
+}
 
-constexpr const char* kRline = "51.4";
 // Strings, not literals: assigning a short literal to a string trips a false -Wrestrict
 // of GCC 12 at -O3.
 const std::string kStartReq = "95000";
 const std::string kStartK = "1";
 
-// The search with the window's boxes and cells as plain strings, every row in mode Ls.
-class BareSearch {
+// The floor: the search's steps on doubles, written out here on their own.
+class FloorSearch {
  public:
-  explicit BareSearch(const RowSet& rows) : rows_(rows) {
-    s_.Pi = 4 * std::atan(1.0);
-    s_.Isat = 2.2e-8;
-    g_.Rline = ParseNumber(kRline);
+  explicit FloorSearch(const SearchInput& in) : rlineText_(in.rline) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      freq_[i] = ParseNumber(in.rows[i].freq);
+      vrv_[i] = reading(in.rows[i].vrv);
+      vrm_[i] = reading(in.rows[i].vrm);
+      vz_[i] = reading(in.rows[i].vz);
+    }
   }
 
   double run() {
-    reqTxt_ = kStartReq;
-    g_.Req = ParseNumber(reqTxt_);
-    kv1Txt_ = kStartK;
-    kv2Txt_ = kStartK;
-    kv3Txt_ = kStartK;
-    s_.Kv2 = ParseNumber(kv2Txt_);
+    rline_ = ParseNumber(rlineText_);
+    req_ = ParseNumber(kStartReq);
+    kv1Text_ = kStartK;
+    kv3Text_ = kStartK;
+    kv1_ = ParseNumber(kv1Text_);
+    kv2_ = ParseNumber(kStartK);
+    kv3_ = ParseNumber(kv3Text_);
 
     best_ = measure();
-    walk(g_.Req, 500, 500, nullptr);
+    walk(req_, 500, 500, nullptr);
     for (int pass = 1; pass <= 450; ++pass) {
       best_ = measure();
-      walk(s_.Kv2, 0.0005, 10, nullptr);
-      kv2Txt_ = NumberToText(s_.Kv2);
-      s_.Kv2 = ParseNumber(kv2Txt_);
+      walk(kv2_, 0.0005, 10, nullptr);
+      kv2Text_ = NumberToText(kv2_);
+      kv2_ = ParseNumber(kv2Text_);
       best_ = measure();
-      walk(s_.Kv3, 0.0005, 10, &kv3Txt_);
-      kv3Txt_ = NumberToText(s_.Kv3);
+      walk(kv3_, 0.0005, 10, &kv3Text_);
+      roundTrip(kv3Text_, kv3_);
       best_ = measure();
-      walk(s_.Kv1, 0.0005, 10, &kv1Txt_);
-      kv1Txt_ = NumberToText(s_.Kv1);
+      walk(kv1_, 0.0005, 10, &kv1Text_);
+      roundTrip(kv1Text_, kv1_);
       progress_ = pass;
     }
     text1_ = FormatNumber(total_, "#.####0");
-    reqTxt_ = NumberToText(g_.Req);
-    g_.Req = ParseNumber(reqTxt_);
-    for (int r = 1; r <= 4; ++r) evaluate(r);
-    return g_.Req;
+    reqText_ = NumberToText(req_);
+    req_ = ParseNumber(reqText_);
+    for (std::size_t i = 0; i < 4; ++i) showRow(i);
+    return req_;
   }
 
  private:
+  static double reading(const char* text) {
+    const double v = ParseNumber(text);
+    return v == 0 ? 0.0000001 : v;
+  }
+
+  double correct(double v, double k) const { return v + 0.026 * std::log(1 + v * k / (req_ * 2.2e-8)); }
+
+  // |Z| and the folded cosine of row i.
+  void solve(std::size_t i) {
+    const double vrv = correct(vrv_[i], kv2_);
+    const double vrm = correct(vrm_[i], kv3_);
+    const double vz = correct(vz_[i], kv1_);
+    z_[i] = rline_ * vz / vrm;
+    double c = (vrm * vrm + vz * vz - 4 * (vrv * vrv)) / (2 * vrm * vz);
+    if (c > 1) c = 2 - c;
+    if (c < -1) c = -0.9999999;
+    if (c < 0) c = -c;
+    cos_[i] = c;
+  }
+
+  double measure() {
+    for (std::size_t i = 0; i < 4; ++i) solve(i);
+    const double ref[] = {12.5, 25, 100.3, 199.1};
+    double e = 0;
+    for (std::size_t i = 0; i < 4; ++i) e += std::fabs(z_[i] - ref[i]);
+    for (std::size_t i = 0; i < 4; ++i) e += 140 * std::fabs(cos_[i] - 1);
+    return e;
+  }
+
+  static void roundTrip(std::string& text, double& value) {
+    text = NumberToText(value);
+    value = ParseNumber(text);
+  }
+
+  // A trial value of K1 or K3 acts through its box's text.
   void walk(double& v, double step, int n, std::string* text) {
     for (int k = 1; k <= n; ++k) {
       v += step;
-      if (text != nullptr) *text = NumberToText(v);
+      if (text != nullptr) roundTrip(*text, v);
       total_ = measure();
       if (total_ > best_) break;
       best_ = total_;
@@ -99,61 +156,49 @@ class BareSearch {
     v -= step;
   }
 
-  double measure() {
-    for (int r = 1; r <= 4; ++r) evaluate(r);
-    const double ref[] = {12.5, 25, 100.3, 199.1};
-    double e = 0;
-    for (std::size_t r = 1; r <= 4; ++r) e += std::fabs(s_.Zmag[r] - ref[r - 1]);
-    for (std::size_t r = 1; r <= 4; ++r) e += 140 * std::fabs(g_.RowCos[r] - 1);
-    return e;
+  // The row as it ends, in mode Ls.
+  void showRow(std::size_t i) {
+    solve(i);
+    const double c = cos_[i];
+    const double oneMinusSquare = 1 - c * c;
+    const double theta = oneMinusSquare == 0 ? 0.0 : std::atan(-c / std::sqrt(oneMinusSquare)) + 2 * std::atan(1.0);
+    const double r = z_[i] * std::cos(theta);
+    const double x = z_[i] * std::sin(theta);
+    const double pi = 4 * std::atan(1.0);
+    const double rho = std::sqrt(((rline_ - r) * (rline_ - r) + x * x) / ((rline_ + r) * (rline_ + r) + x * x));
+    const double swr = rho == 1 ? 9999.0 : (1 + rho) / (1 - rho);
+    const double omega = 2 * pi * freq_[i];
+    std::array<std::string, 9>& t = cells_[i];
+    t[0] = FormatNumber(x / omega, "#0.##0uH");
+    t[1] = FormatNumber(r, "###0.#0");
+    t[2] = FormatNumber(x / r, "###0.#0");
+    t[3] = FormatNumber(z_[i], "##.#0");
+    t[4] = FormatNumber(theta * 180 / pi, "##0.0");
+    t[5] = FormatNumber(r, "##0.#0");
+    t[6] = FormatNumber(x, "#0.#0");
+    t[7] = FormatNumber(rho, "#0.##0");
+    t[8] = swr >= 100 ? std::string(">100") : FormatNumber(swr, "##0.#0");
   }
 
-  static double reading(const char* text) {
-    const double v = ParseNumber(text);
-    return v == 0 ? tav::engine::kZeroReading : v;
-  }
-
-  void evaluate(int r) {
-    const auto i = static_cast<std::size_t>(r);
-    const Row& row = rows_[i - 1];
-    s_.RowIndex = r;
-    s_.Freq[i] = ParseNumber(row.freq);
-    s_.Vrm = reading(row.vrm);
-    s_.Vz = reading(row.vz);
-    s_.Vrv = reading(row.vrv);
-    tav::engine::SolveImpedance(s_, g_, kRline, kv1Txt_, kv3Txt_);
-    std::array<std::string, 9>& c = cells_[i - 1];
-    c[0] = FormatNumber(s_.Ls, "#0.##0uH");
-    c[1] = FormatNumber(s_.Rpart[i], "###0.#0");
-    c[2] = FormatNumber(s_.Q, "###0.#0");
-    c[3] = FormatNumber(s_.Zmag[i], "##.#0");
-    c[4] = FormatNumber(s_.AngZ[i], "##0.0");
-    c[5] = FormatNumber(s_.Rpart[i], "##0.#0");
-    c[6] = FormatNumber(s_.Xpart[i], "#0.#0");
-    c[7] = FormatNumber(s_.Rho, "#0.##0");
-    c[8] = s_.SWR >= 100 ? std::string(">100") : FormatNumber(s_.SWR, "##0.#0");
-  }
-
-  const RowSet& rows_;
-  tav::analyzer::AnalyzerState s_;
-  tav::store::Module1 g_;
-  std::string reqTxt_, kv1Txt_, kv2Txt_, kv3Txt_, text1_;
+  std::string rlineText_;
+  std::array<double, 4> freq_{}, vrv_{}, vrm_{}, vz_{}, z_{}, cos_{};
+  double rline_ = 0, req_ = 0, kv1_ = 0, kv2_ = 0, kv3_ = 0, best_ = 0, total_ = 0;
+  std::string reqText_, kv1Text_, kv2Text_, kv3Text_, text1_;
   std::array<std::array<std::string, 9>, 4> cells_;
-  double best_ = 0, total_ = 0;
   int progress_ = 0;
 };
 
 class ModelSearch {
  public:
-  explicit ModelSearch(const RowSet& rows) : window_(module_) {
+  explicit ModelSearch(const SearchInput& in) : window_(module_) {
     window_.form().show();
-    type("Rline", kRline);
+    type("Rline", in.rline);
     for (std::size_t i = 0; i < 4; ++i) {
       const std::string n = std::to_string(i + 1);
-      type("Freq" + n, rows[i].freq);
-      type("Vrv" + n + "txt", rows[i].vrv);
-      type("Vrm" + n + "txt", rows[i].vrm);
-      type("Vz" + n + "txt", rows[i].vz);
+      type("Freq" + n, in.rows[i].freq);
+      type("Vrv" + n + "txt", in.rows[i].vrv);
+      type("Vrm" + n + "txt", in.rows[i].vrm);
+      type("Vz" + n + "txt", in.rows[i].vz);
     }
     calibrate_ = &window_.form().get<tav::toolkit::CommandButton>("Calibrate");
   }
@@ -179,21 +224,22 @@ class ModelSearch {
 };
 
 void BM_HiddenSearchThroughModel(benchmark::State& state) {
-  ModelSearch search(rowSet(state.range(0)));
+  ModelSearch search(inputSet(state.range(0)));
   for ([[maybe_unused]] auto _ : state) benchmark::DoNotOptimize(search.run());
 }
-BENCHMARK(BM_HiddenSearchThroughModel)->ArgName("flat")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HiddenSearchThroughModel)->ArgName("set")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-void BM_HiddenSearchBare(benchmark::State& state) {
-  BareSearch search(rowSet(state.range(0)));
+void BM_HiddenSearchFloor(benchmark::State& state) {
+  FloorSearch search(inputSet(state.range(0)));
   for ([[maybe_unused]] auto _ : state) benchmark::DoNotOptimize(search.run());
 }
-BENCHMARK(BM_HiddenSearchBare)->ArgName("flat")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HiddenSearchFloor)->ArgName("set")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// Both searches alternately in every iteration, so that the ratio sees the same machine.
-void BM_HiddenSearchModelOverBare(benchmark::State& state) {
-  RunModelOverBare<ModelSearch, BareSearch>(state, rowSet(state.range(0)));
+// Both alternately in every iteration, so that the ratio sees the same machine.
+// Sets: 0 realistic readings, 1 a flat error, 2 |Z| near 1e299.
+void BM_HiddenSearchModelOverFloor(benchmark::State& state) {
+  RunModelOverFloor<ModelSearch, FloorSearch>(state, inputSet(state.range(0)));
 }
-BENCHMARK(BM_HiddenSearchModelOverBare)->ArgName("flat")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HiddenSearchModelOverFloor)->ArgName("set")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

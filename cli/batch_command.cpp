@@ -21,38 +21,28 @@
 #include "cli/json.hpp"
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
+#include "engine/row_display.hpp"
+#include "engine/row_mode.hpp"
 #include "results/csv_export.hpp"
 #include "results/exact_number.hpp"
 #include "results/printable.hpp"
 #include "results/readings_csv.hpp"
 #include "results/results_book.hpp"
+#include "results/row_cells.hpp"
 #include "results/touchstone.hpp"
 #include "store/module1.hpp"
 #include "store/state_file.hpp"
 #include "tavrelle/version.hpp"
 #include "windows/analyzer/analyzer_window.hpp"
+#include "windows/analyzer/row_evaluation.hpp"
 #include "windows/analyzer/row_result.hpp"
 
 namespace tav::cli {
 namespace {
 
-enum class Format { Csv, Json, S1p };
+using engine::RowMode;
 
-// The row's cells as tavrelle-cli row prints them.
-constexpr std::array<std::pair<const char*, const char*>, 12> kCells = {{
-    {"Z", "Z1"},
-    {"AngZ", "AngZ1"},
-    {"R", "R1lab"},
-    {"X", "X1"},
-    {"Rsp", "Rsp1"},
-    {"Rs", "Rs1"},
-    {"Lsp", "Lsp1"},
-    {"LC", "LC1"},
-    {"QD", "QD1"},
-    {"DQ", "DQ1"},
-    {"SWL", "SWL1"},
-    {"RO", "RO1"},
-}};
+enum class Format { Csv, Json, S1p };
 
 // What the load step takes from a state file into the parameter bar: Rm, and through
 // the selection of the stored calibration, its Req and K1 to K3.
@@ -67,210 +57,187 @@ void ApplyStateFile(const std::string& path, analyzer::AnalyzerWindow& window) {
   window.SelectNextCalibration();
 }
 
-// The window's rows that the lines go through, one per mode: a row's captions keep
-// its history (a fresh row shows "Ls " with the designer's space, a row cycled back to
-// "Ls" shows "Ls"), so each line goes to a row that shows what tavrelle-cli row shows
-// on a fresh window. Row 1 stays in mode Ls as the window starts; rows 2 and 3 are
+// What an evaluation of a row reads from the parameter bar: Rm, K1 and K3 from their
+// boxes, Req and K2 as their boxes' change events left them.
+engine::SolverParameters ParametersOf(analyzer::AnalyzerWindow& window) {
+  const toolkit::Form& form = window.form();
+  const analyzer::AnalyzerState& s = window.state();
+  engine::SolverParameters p;
+  p.rline = engine::ParseNumber(form.get<toolkit::TextBox>("Rline").text());
+  p.req = window.module1().Req;
+  p.kv1 = engine::ParseNumber(form.get<toolkit::TextBox>("Kv1txt").text());
+  p.kv2 = s.Kv2;
+  p.kv3 = engine::ParseNumber(form.get<toolkit::TextBox>("Kv3txt").text());
+  p.isat = s.Isat;
+  p.pi = s.Pi;
+  return p;
+}
+
+// A line solved as the window's row evaluation solves it, without the window: the
+// readings as the row's boxes give them, the parameters as the bar gives them.
+analyzer::RowEvaluation Evaluate(const results::ReadingLine& line, const engine::SolverParameters& p) {
+  auto zeroSubstituted = [](double reading) { return reading == 0 ? engine::kZeroReading : reading; };
+  analyzer::RowEvaluation e;
+  e.freq = line.values[0];
+  e.vrv = line.values[1];
+  e.vrm = line.values[2];
+  e.vz = line.values[3];
+  e.rline = p.rline;
+  e.result =
+      engine::SolveImpedance({e.freq, zeroSubstituted(e.vrv), zeroSubstituted(e.vrm), zeroSubstituted(e.vz)}, p);
+  return e;
+}
+
+// The texts of a line's JSON "cells", as tavrelle-cli row prints them for a fresh window.
+// The result cells are the window's formatting of the result; the captions of a row and
+// the colour of its angle cell depend only on the mode and on the fold, and the window
+// shows them for the first line of each kind, which goes through the window itself: a
+// row's captions keep its history (a fresh row shows "Ls " with the designer's space, a
+// row cycled back to "Ls" shows "Ls"), so each mode has its row, one that shows what a
+// fresh window shows. Row 1 stays in mode Ls as the window starts; rows 2 and 3 are
 // clicked into Cs and Cp, as row does, and from then on only evaluated.
-class ModeRows {
+class JsonCells {
  public:
-  explicit ModeRows(analyzer::AnalyzerWindow& window) : window_(window) { results::RecordEvaluations(window_, book_); }
+  explicit JsonCells(analyzer::AnalyzerWindow& window) : window_(window) {}
 
-  // The row's result and its cells as JSON.
-  std::pair<const analyzer::RowResult&, std::string> evaluate(const results::ReadingLine& line,
-                                                              const std::string& mode) {
-    const int r = mode == "Ls" ? 1 : mode == "Cs" ? 2 : 3;
-    Row& row = bind(r);
-    row.freq->userEdit(line.freq);
-    row.vrv->userEdit(line.vrv);
-    row.vrm->userEdit(line.vrm);
-    row.vz->userEdit(line.vz);
-    // Only the first line of a mode clicks: each click cycles the mode and evaluates.
-    bool clicked = false;
-    while (row.mode->caption() != mode) {
-      row.mode->click();
-      clicked = true;
+  void append(std::string& out, const results::ReadingLine& line, RowMode mode, const analyzer::RowEvaluation& e) {
+    const auto m = static_cast<std::size_t>(mode);
+    std::optional<std::string>& color = colors_[e.result.folded ? 1 : 0];
+    if (!captions_[m] || !color) {
+      fromWindow(line, mode);
+      if (!color) color = JsonString(toolkit::toString(rows_[m].angZ->backColor()));
     }
-    if (!clicked) window_.EvaluateRow(r);
-
-    JsonWriter cells;
-    cells.beginObject();
-    for (std::size_t k = 0; k < kCells.size(); ++k) cells.key(kCells[k].first).value(row.cells[k]->caption());
-    cells.key("mode").value(row.mode->caption());
-    cells.key("angleColor").value(toolkit::toString(row.cells[1]->backColor()));
-    cells.endObject();
-    return {book_.row(r), cells.str()};
+    const Captions& c = *captions_[m];
+    const engine::RowCellTexts t = engine::FormatRowCells(e.result, engine::ShownValuesOf(e.result, mode));
+    // In the order of kRowCells.
+    const std::array<const std::string*, results::kRowCells.size()> texts = {
+        &t.z, &t.angZ, &t.r, &t.x, &c.rsp, &t.rsOrRp, &c.lsp, &t.lc, &c.qd, &t.dq, &t.swr, &t.rho};
+    out += '{';
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      out += kKeys[k];
+      out += JsonString(*texts[k]);
+    }
+    out += ",\"mode\":";
+    out += JsonString(c.mode);
+    out += ",\"angleColor\":";
+    out += *color;
+    out += '}';
   }
 
  private:
+  // The caption cells and the mode button.
+  struct Captions {
+    std::string rsp, lsp, qd, mode;
+  };
+
   struct Row {
-    bool bound = false;
     toolkit::TextBox* freq = nullptr;
     toolkit::TextBox* vrv = nullptr;
     toolkit::TextBox* vrm = nullptr;
     toolkit::TextBox* vz = nullptr;
     toolkit::CommandButton* mode = nullptr;
-    std::array<toolkit::Label*, kCells.size()> cells{};
+    toolkit::Label* angZ = nullptr;
+    std::array<toolkit::Label*, results::kRowCells.size()> cells{};
   };
 
-  Row& bind(int r) {
-    Row& row = rows_[static_cast<std::size_t>(r)];
-    if (row.bound) return row;
-    const toolkit::Form& f = window_.form();
-    const std::string n = std::to_string(r);
-    row.freq = &f.get<toolkit::TextBox>("Freq" + n);
-    row.vrv = &f.get<toolkit::TextBox>("Vrv" + n + "txt");
-    row.vrm = &f.get<toolkit::TextBox>("Vrm" + n + "txt");
-    row.vz = &f.get<toolkit::TextBox>("Vz" + n + "txt");
-    row.mode = &f.get<toolkit::CommandButton>("Command" + n);
-    for (std::size_t k = 0; k < kCells.size(); ++k) {
-      std::string name = kCells[k].second;
-      name.replace(name.find('1'), 1, n);
-      row.cells[k] = &f.get<toolkit::Label>(name);
+  static inline const std::array<std::string, results::kRowCells.size()> kKeys = [] {
+    std::array<std::string, results::kRowCells.size()> keys;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      keys[k] = (k == 0 ? "" : ",") + JsonString(results::kRowCells[k].key) + ":";
     }
-    row.bound = true;
-    return row;
+    return keys;
+  }();
+
+  void fromWindow(const results::ReadingLine& line, RowMode mode) {
+    const auto m = static_cast<std::size_t>(mode);
+    const int r = 1 + static_cast<int>(m);
+    Row& row = rows_[m];
+    if (row.mode == nullptr) {
+      const toolkit::Form& f = window_.form();
+      const analyzer::RowNames n = analyzer::RowControlNames(r);
+      row.freq = &f.get<toolkit::TextBox>(n.freq);
+      row.vrv = &f.get<toolkit::TextBox>(n.vrv);
+      row.vrm = &f.get<toolkit::TextBox>(n.vrm);
+      row.vz = &f.get<toolkit::TextBox>(n.vz);
+      row.mode = &f.get<toolkit::CommandButton>(n.mode);
+      row.angZ = &f.get<toolkit::Label>(n.angZ);
+      for (std::size_t k = 0; k < results::kRowCells.size(); ++k) {
+        row.cells[k] = &f.get<toolkit::Label>(n.*results::kRowCells[k].label);
+      }
+    }
+    row.freq->userEdit(line.freq);
+    row.vrv->userEdit(line.vrv);
+    row.vrm->userEdit(line.vrm);
+    row.vz->userEdit(line.vz);
+    // Each click cycles the mode and evaluates; a row in its mode is evaluated as it is.
+    const std::string_view caption = engine::Caption(mode);
+    bool clicked = false;
+    while (row.mode->caption() != caption) {
+      row.mode->click();
+      clicked = true;
+    }
+    if (!clicked) window_.EvaluateRow(r);
+    if (!captions_[m]) {
+      auto caption = [&row](std::string analyzer::RowNames::*label) -> const std::string& {
+        for (std::size_t k = 0; k < results::kRowCells.size(); ++k) {
+          if (results::kRowCells[k].label == label) return row.cells[k]->caption();
+        }
+        return row.mode->caption();
+      };
+      captions_[m] = Captions{caption(&analyzer::RowNames::rsp), caption(&analyzer::RowNames::lsp),
+                              caption(&analyzer::RowNames::qd), row.mode->caption()};
+    }
   }
 
   analyzer::AnalyzerWindow& window_;
-  results::ResultsBook book_;
-  std::array<Row, 4> rows_{};
+  std::array<Row, 3> rows_{};
+  std::array<std::optional<Captions>, 3> captions_{};
+  std::array<std::optional<std::string>, 2> colors_{};  // unfolded, folded
 };
 
-// The solver's inputs and outputs for one row, as the window keeps them.
-struct SolverState {
-  std::int32_t RowIndex = 1;
-  std::array<double, 2> Freq{}, Zmag{}, Rpart{}, Xpart{}, AngZ{};
-  double Vrv = 0, Vrm = 0, Vz = 0;
-  double Kv1 = 0, Kv2 = 0, Kv3 = 0, Isat = 0, Pi = 0;
-  float AngleFolded = 0;
-  double Rho = 0, SWR = 0, Ls = 0, Q = 0, Cs = 0, D = 0, Cp = 0, Rp = 0;
-};
-struct SolverGlobals {
-  double Rline = 0, Req = 0;
-  std::array<double, 2> RowCos{};
-};
-
-// A line solved as the window's row evaluation solves it, with the parameter bar as the
-// window shows it, and the result as the Results book records it: without the window.
-class LineSolver {
- public:
-  explicit LineSolver(analyzer::AnalyzerWindow& window)
-      : rline_(window.form().get<toolkit::TextBox>("Rline").text()),
-        kv1_(window.form().get<toolkit::TextBox>("Kv1txt").text()),
-        kv3_(window.form().get<toolkit::TextBox>("Kv3txt").text()) {
-    const analyzer::AnalyzerState& s = window.state();
-    state_.Kv2 = s.Kv2;
-    state_.Isat = s.Isat;
-    state_.Pi = s.Pi;
-    globals_.Req = window.module1().Req;
+void CsvHeader(std::string& out) {
+  const auto& columns = results::CsvColumns();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) out.push_back(',');
+    out += results::CsvField(columns[i]);
   }
+  out += "\r\n";
+}
 
-  const analyzer::RowResult& solve(const results::ReadingLine& line, const std::string& mode) {
-    SolverState& s = state_;
-    analyzer::RowResult& out = result_;
-    out.evaluated = true;
-    // The numbers the row's boxes give for these texts.
-    out.freq = s.Freq[1] = line.values[0];
-    out.vrv = line.values[1];
-    out.vrm = line.values[2];
-    out.vz = line.values[3];
-    s.Vrv = out.vrv == 0 ? engine::kZeroReading : out.vrv;
-    s.Vrm = out.vrm == 0 ? engine::kZeroReading : out.vrm;
-    s.Vz = out.vz == 0 ? engine::kZeroReading : out.vz;
-    engine::SolveImpedance(s, globals_, rline_, kv1_, kv3_);
-    const bool capacitive = mode != "Ls";
-    out.mode = mode;
-    out.zmag = s.Zmag[1];
-    out.angZ = capacitive ? -s.AngZ[1] : s.AngZ[1];
-    out.r = s.Rpart[1];
-    out.x = capacitive ? -s.Xpart[1] : s.Xpart[1];
-    out.rsOrRp = mode == "Cp" ? s.Rp : s.Rpart[1];
-    out.ls = s.Ls;
-    out.q = s.Q;
-    out.cs = s.Cs;
-    out.d = s.D;
-    out.cp = s.Cp;
-    out.rp = s.Rp;
-    out.rho = s.Rho;
-    out.swr = s.SWR;
-    out.folded = s.AngleFolded == 1;
-    out.rm = globals_.Rline;
-    return out;
-  }
-
- private:
-  std::string rline_, kv1_, kv3_;
-  SolverState state_;
-  SolverGlobals globals_;
-  analyzer::RowResult result_;
-};
-
-class CsvLines {
- public:
-  void header(std::string& out) const {
-    const auto& columns = results::CsvColumns();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      if (i > 0) out.push_back(',');
-      out += results::CsvField(columns[i]);
-    }
-    out += "\r\n";
-  }
-
-  void line(std::string& out, std::int64_t number, const analyzer::RowResult& r) const {
-    std::array<char, 21 * results::kExactNumberMax> buf;  // NOLINT: written before it is read
-    char* p = std::to_chars(buf.data(), buf.data() + results::kExactNumberMax, number).ptr;
-    for (const double v : {r.freq, r.vrv, r.vrm, r.vz, r.zmag, r.angZ, r.r, r.x, r.rsOrRp, r.ls, r.q, r.cs, r.d, r.cp,
-                           r.rp, r.rho, r.swr}) {
-      *p++ = ',';
-      p = results::ExactNumberTo(p, v);
-    }
+// The line as the desktop program's CSV export writes a row, with the line's number.
+void CsvLine(std::string& out, std::int64_t number, const analyzer::RowResult& r) {
+  std::array<char, 21 * results::kExactNumberMax> buf;  // NOLINT: written before it is read
+  char* p = std::to_chars(buf.data(), buf.data() + results::kExactNumberMax, number).ptr;
+  for (const double v : {r.freq, r.vrv, r.vrm, r.vz, r.zmag, r.angZ, r.r, r.x, r.rsOrRp, r.ls, r.q, r.cs, r.d, r.cp,
+                         r.rp, r.rho, r.swr}) {
     *p++ = ',';
-    *p++ = r.folded ? '1' : '0';
-    *p++ = ',';
-    // A mode is "Ls", "Cs" or "Cp", which no CSV field quotes.
-    p = std::copy(r.mode.begin(), r.mode.end(), p);
-    *p++ = ',';
-    p = results::ExactNumberTo(p, r.rm);
-    *p++ = '\r';
-    *p++ = '\n';
-    out.append(buf.data(), p);
+    p = results::ExactNumberTo(p, v);
   }
-};
+  *p++ = ',';
+  *p++ = r.folded ? '1' : '0';
+  *p++ = ',';
+  // A mode's caption is "Ls", "Cs" or "Cp", which no CSV field quotes.
+  const std::string_view mode = engine::Caption(r.mode);
+  p = std::copy(mode.begin(), mode.end(), p);
+  *p++ = ',';
+  p = results::ExactNumberTo(p, r.rm);
+  *p++ = '\r';
+  *p++ = '\n';
+  out.append(buf.data(), p);
+}
 
-void JsonLine(std::string& out, std::int64_t number, const std::string& cells, const analyzer::RowResult& r) {
-  JsonWriter values;
-  values.beginObject();
-  const std::array<std::pair<const char*, double>, 18> numbers = {{
-      {"freq_mhz", r.freq},
-      {"vrv", r.vrv},
-      {"vrm", r.vrm},
-      {"vz", r.vz},
-      {"z_ohm", r.zmag},
-      {"ang_z_deg", r.angZ},
-      {"r_ohm", r.r},
-      {"x_ohm", r.x},
-      {"rs_or_rp_ohm", r.rsOrRp},
-      {"ls_uh", r.ls},
-      {"q", r.q},
-      {"cs_pf", r.cs},
-      {"d", r.d},
-      {"cp_pf", r.cp},
-      {"rp_ohm", r.rp},
-      {"rho", r.rho},
-      {"swr", r.swr},
-      {"rm_ohm", r.rm},
-  }};
-  for (const auto& [key, v] : numbers) values.key(key).value(v);
-  values.key("folded").value(r.folded ? 1 : 0);
-  values.endObject();
-  out += "{\"line\":";
-  out += std::to_string(number);
-  out += ",\"cells\":";
-  out += cells;
-  out += ",\"values\":";
-  out += values.str();
-  out += "}";
+void JsonValues(std::string& out, const analyzer::RowResult& r) {
+  static constexpr std::array<const char*, 18> kNames = {
+      "{\"freq_mhz\":", ",\"vrv\":", ",\"vrm\":", ",\"vz\":", ",\"z_ohm\":", ",\"ang_z_deg\":", ",\"r_ohm\":",
+      ",\"x_ohm\":", ",\"rs_or_rp_ohm\":", ",\"ls_uh\":", ",\"q\":", ",\"cs_pf\":", ",\"d\":", ",\"cp_pf\":",
+      ",\"rp_ohm\":", ",\"rho\":", ",\"swr\":", ",\"rm_ohm\":"};
+  const std::array<double, 18> values = {r.freq, r.vrv, r.vrm, r.vz, r.zmag, r.angZ, r.r, r.x,   r.rsOrRp,
+                                         r.ls,   r.q,   r.cs,  r.d,  r.cp,   r.rp,   r.rho, r.swr, r.rm};
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    out += kNames[k];
+    out += JsonNumber(values[k]);
+  }
+  out += r.folded ? ",\"folded\":1}" : ",\"folded\":0}";
 }
 
 // What a Touchstone file needs of a line, sorted by frequency once all are read.
@@ -315,10 +282,11 @@ class Writer {
 
 int RunBatch(const Args& args, Io& io) {
   const ParsedArgs parsed = ParseArgs(args, {"rm", "req", "k1", "k2", "k3", "state", "mode", "format"});
-  std::string mode = "Ls";
+  RowMode mode = RowMode::Ls;
   if (const std::string* m = parsed.option("mode")) {
-    mode = *m;
-    if (mode != "Ls" && mode != "Cs" && mode != "Cp") throw UsageError{"mode must be Ls, Cs or Cp, not " + Quoted(mode)};
+    const std::optional<RowMode> given = engine::RowModeOf(*m);
+    if (!given) throw UsageError{"mode must be Ls, Cs or Cp, not " + Quoted(*m)};
+    mode = *given;
   }
   Format format = Format::Csv;
   if (const std::string* f = parsed.option("format")) {
@@ -339,8 +307,8 @@ int RunBatch(const Args& args, Io& io) {
   form.show();
   // Without a state file the parameter bar starts as tavrelle-cli row's does.
   std::array<std::pair<const char*, std::string>, 5> bar = {{
-      {"rm", "51.4"},
-      {"req", "95000"},
+      {"rm", engine::NumberToText(analyzer::kDefaultRline)},
+      {"req", engine::NumberToText(analyzer::kDefaultReq)},
       {"k1", "1"},
       {"k2", "1"},
       {"k3", "1"},
@@ -363,15 +331,15 @@ int RunBatch(const Args& args, Io& io) {
       form.get<toolkit::TextBox>(boxes[i]).userEdit(bar[i].second);
     }
   }
+  const engine::SolverParameters parameters = ParametersOf(window);
 
   // A Touchstone file is refused before any input is read.
   std::string touchstoneHeader;
-  double rm = 0;
   if (format == Format::S1p) {
     results::ExportContext ctx;
     ctx.program = std::string("Tavrelle ").append(kVersion);
     ctx.date = results::UtcTimestamp();
-    ctx.rm = rm = engine::ParseNumber(form.get<toolkit::TextBox>("Rline").text());
+    ctx.rm = parameters.rline;
     ctx.req = module1.Req;
     ctx.k1 = engine::ParseNumber(form.get<toolkit::TextBox>("Kv1txt").text());
     ctx.k2 = engine::ParseNumber(form.get<toolkit::TextBox>("Kv2txt").text());
@@ -407,28 +375,28 @@ int RunBatch(const Args& args, Io& io) {
 
   Writer writer(io.out);
   std::string& text = writer.text();
-  LineSolver solver(window);
-  std::optional<ModeRows> modeRows;
-  if (format == Format::Json) modeRows.emplace(window);
-  const CsvLines csv;
+  JsonCells cells(window);
   std::deque<TouchstonePoint> points;
   std::int64_t count = 0;
 
   while (reader.next()) {
     const results::ReadingLine& line = reader.line();
-    const std::string& lineMode = line.mode.empty() ? mode : line.mode;
+    const RowMode lineMode = line.mode.empty() ? mode : engine::RowModeOf(line.mode).value_or(mode);
+    const analyzer::RowEvaluation e = Evaluate(line, parameters);
+    const analyzer::RowResult r = analyzer::RowResultOf(e, lineMode);
     if (format == Format::Json) {
-      const auto [result, cells] = modeRows->evaluate(line, lineMode);
-      text += count == 0 ? "[\n" : ",\n";
-      JsonLine(text, line.line, cells, result);
+      text += count == 0 ? "[\n{\"line\":" : ",\n{\"line\":";
+      text += std::to_string(line.line);
+      text += ",\"cells\":";
+      cells.append(text, line, lineMode, e);
+      text += ",\"values\":";
+      JsonValues(text, r);
+      text += '}';
+    } else if (format == Format::Csv) {
+      if (count == 0) CsvHeader(text);
+      CsvLine(text, line.line, r);
     } else {
-      const analyzer::RowResult& r = solver.solve(line, lineMode);
-      if (format == Format::Csv) {
-        if (count == 0) csv.header(text);
-        csv.line(text, line.line, r);
-      } else {
-        points.push_back({r.freq, results::ReflectionCoefficient(r.r, r.x, rm), r.folded ? -line.line : line.line});
-      }
+      points.push_back({r.freq, results::ReflectionCoefficient(r.r, r.x, r.rm), r.folded ? -line.line : line.line});
     }
     ++count;
     if (!writer.flush()) return kExitFailure;

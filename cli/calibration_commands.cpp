@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/json.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 #include "windows/calibration/calibration_window.hpp"
 #include "engine/number_text.hpp"
 #include "store/module1.hpp"
@@ -16,9 +17,6 @@ namespace tav::cli {
 namespace {
 
 using toolkit::TextBox;
-
-// What the analyzer's Rm box shows at start-up.
-constexpr const char* kDefaultRline = "51.40";
 
 // "R,VRV,VRM,VZ": the texts of one reference row's four entry boxes.
 std::array<std::string, 4> SplitReference(const std::string& ref) {
@@ -80,18 +78,26 @@ void WriteWindow(const calibration::CalibrationWindow& window, std::ostream& out
   out << json.str() << '\n';
 }
 
+// `--rline` is the older name of `--rm`; whichever comes last counts.
+ParsedArgs RmAsOneOption(ParsedArgs parsed) {
+  for (auto& [name, value] : parsed.options) {
+    if (name == "rline") name = "rm";
+  }
+  return parsed;
+}
+
 struct TypedOption {
   const char* option;
   const char* box;
 };
 
-// Opens the window beside an analyzer whose Rm box holds `rline`, types the options'
+// Opens the window beside an analyzer whose Rm box holds `--rm` (or its default), types the options'
 // texts into their boxes and the references into their rows, and clicks `button`.
 int Run(const ParsedArgs& parsed, std::span<const TypedOption> typed, const char* button, std::ostream& out) {
   const auto refs = References(parsed);
   store::Module1 module;
-  const std::string* rline = parsed.option("rline");
-  module.Rline = engine::ParseNumber(rline != nullptr ? *rline : kDefaultRline);
+  const std::string* rm = parsed.option("rm");
+  module.Rline = rm != nullptr ? engine::ParseNumber(*rm) : analyzer::kDefaultRline;
 
   calibration::CalibrationWindow window(module);
   window.show();
@@ -107,14 +113,14 @@ int Run(const ParsedArgs& parsed, std::span<const TypedOption> typed, const char
 }  // namespace
 
 int RunCalculate(const Args& args, std::ostream& out, std::ostream& /*err*/) {
-  const ParsedArgs parsed = ParseArgs(args, {"rline", "req", "k1", "k2", "k3"});
+  const ParsedArgs parsed = RmAsOneOption(ParseArgs(args, {"rm", "rline", "req", "k1", "k2", "k3"}));
   static constexpr std::array<TypedOption, 4> kTyped{
       {{"req", "Reqtxt"}, {"k1", "K1txt"}, {"k2", "K2txt"}, {"k3", "K3txt"}}};
   return Run(parsed, kTyped, "btnCalculate", out);
 }
 
 int RunCalibrate(const Args& args, std::ostream& out, std::ostream& /*err*/) {
-  const ParsedArgs parsed = ParseArgs(args, {"rline"});
+  const ParsedArgs parsed = RmAsOneOption(ParseArgs(args, {"rm", "rline"}));
   return Run(parsed, {}, "btnCalibrate", out);
 }
 

@@ -8,9 +8,9 @@
 
 namespace tav::cli {
 
-// calculate [--rline T] [--req T] [--k1 T] [--k2 T] [--k3 T] REF1 REF2 REF3 REF4
+// calculate [--rm T] [--req T] [--k1 T] [--k2 T] [--k3 T] REF1 REF2 REF3 REF4
 int RunCalculate(const Args& args, std::ostream& out, std::ostream& err);
-// calibrate [--rline T] REF1 REF2 REF3 REF4
+// calibrate [--rm T] REF1 REF2 REF3 REF4
 int RunCalibrate(const Args& args, std::ostream& out, std::ostream& err);
 // What RunCalibrate checks of its arguments, and throws, without the search.
 void CheckCalibrateArgs(const Args& args);

@@ -21,7 +21,7 @@ constexpr std::string_view kCalculateHelp =
     "Evaluates four reference resistors in the calibration window with the constants\n"
     "given, as its Calculate button does, and prints the window's boxes as JSON.\n"
     "Each REF is R,VRV,VRM,VZ: the resistor in ohms and its three readings in volts.\n"
-    "  --rline T      the analyzer window's Rm (default 51.40)\n"
+    "  --rm T         the analyzer window's Rm (default 51.4; --rline T is the same)\n"
     "  --req T, --k1 T, --k2 T, --k3 T\n"
     "                 the texts typed into the calibration window's boxes\n";
 
@@ -29,7 +29,7 @@ constexpr std::string_view kCalibrateHelp =
     "Searches Req and K1 to K3 on four reference resistors, as the calibration window's\n"
     "Calibrate button does, and prints the window's boxes as JSON.\n"
     "Each REF is R,VRV,VRM,VZ: the resistor in ohms and its three readings in volts.\n"
-    "  --rline T      the analyzer window's Rm (default 51.40)\n";
+    "  --rm T         the analyzer window's Rm (default 51.4; --rline T is the same)\n";
 
 const std::string kRowHelp = std::string(
                                  "Evaluates one measurement row, FREQ in MHz and the readings VRV, VRM, VZ in\n"
@@ -78,9 +78,9 @@ constexpr std::string_view kCommonHelp =
 // Each command lives in its own file; this table only lists them.
 const std::vector<CommandEntry>& Commands() {
   static const std::vector<CommandEntry> table = {
-      {"calculate", "calculate [--rline T] [--req T] [--k1 T] [--k2 T] [--k3 T] REF1 REF2 REF3 REF4", kCalculateHelp,
+      {"calculate", "calculate [--rm T] [--req T] [--k1 T] [--k2 T] [--k3 T] REF1 REF2 REF3 REF4", kCalculateHelp,
        [](const Args& a, Io& io) { return RunCalculate(a, io.out, io.err); }},
-      {"calibrate", "calibrate [--rline T] REF1 REF2 REF3 REF4", kCalibrateHelp,
+      {"calibrate", "calibrate [--rm T] REF1 REF2 REF3 REF4", kCalibrateHelp,
        [](const Args& a, Io& io) { return RunCalibrate(a, io.out, io.err); }},
       {"row", kRowSynopsis, kRowHelp, [](const Args& a, Io& io) { return RunRow(a, io.out, io.err); }},
       {"batch", kBatchSynopsis, kBatchHelp, RunBatch},

@@ -8,22 +8,24 @@
 #include "windows/analyzer/analyzer_window.hpp"
 #include "cli/json.hpp"
 #include "cli/row_json.hpp"
+#include "engine/number_text.hpp"
+#include "engine/row_mode.hpp"
 #include "store/module1.hpp"
 
 namespace tav::cli {
 
 namespace {
 
-std::string OptionOr(const ParsedArgs& parsed, const std::string& name, const char* fallback) {
+std::string OptionOr(const ParsedArgs& parsed, const std::string& name, std::string fallback) {
   const std::string* v = parsed.option(name);
-  return v != nullptr ? *v : std::string(fallback);
+  return v != nullptr ? *v : fallback;
 }
 
 }  // namespace
 
 int RunRow(const Args& args, std::ostream& out, std::ostream& /*err*/) {
   const ParsedArgs parsed = ParseArgs(args, {"rm", "req", "k1", "k2", "k3", "mode"});
-  const std::string mode = OptionOr(parsed, "mode", "Ls");
+  const std::string mode = OptionOr(parsed, "mode", std::string(engine::Caption(engine::RowMode::Ls)));
   if (!IsRowMode(mode)) throw UsageError{"mode must be Ls, Cs or Cp, not " + Quoted(mode)};
   if (parsed.positional.size() != 4) {
     throw UsageError{"needs FREQ VRV VRM VZ, got " + std::to_string(parsed.positional.size()) + " values"};
@@ -35,8 +37,8 @@ int RunRow(const Args& args, std::ostream& out, std::ostream& /*err*/) {
   form.show();
 
   const std::array<std::pair<const char*, std::string>, 9> typed = {{
-      {"Rline", OptionOr(parsed, "rm", "51.4")},
-      {"ReqTxt", OptionOr(parsed, "req", "95000")},
+      {"Rline", OptionOr(parsed, "rm", engine::NumberToText(analyzer::kDefaultRline))},
+      {"ReqTxt", OptionOr(parsed, "req", engine::NumberToText(analyzer::kDefaultReq))},
       {"Kv1txt", OptionOr(parsed, "k1", "1")},
       {"Kv2txt", OptionOr(parsed, "k2", "1")},
       {"Kv3txt", OptionOr(parsed, "k3", "1")},

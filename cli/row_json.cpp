@@ -1,10 +1,10 @@
 #include "cli/row_json.hpp"
 
-#include <array>
 #include <string>
-#include <utility>
 
 #include "windows/analyzer/analyzer_design.hpp"
+#include "engine/row_mode.hpp"
+#include "results/row_cells.hpp"
 
 namespace tav::cli {
 
@@ -15,7 +15,7 @@ constexpr int kModeCount = 3;
 
 }  // namespace
 
-bool IsRowMode(std::string_view text) { return text == "Ls" || text == "Cs" || text == "Cp"; }
+bool IsRowMode(std::string_view text) { return engine::RowModeOf(text).has_value(); }
 
 int ClickModeButtonTo(toolkit::Form& analyzer, int row, std::string_view mode) {
   auto& button = analyzer.get<toolkit::CommandButton>(analyzer::RowControlNames(row).mode);
@@ -29,22 +29,10 @@ int ClickModeButtonTo(toolkit::Form& analyzer, int row, std::string_view mode) {
 
 void WriteRowJson(JsonWriter& json, const toolkit::Form& analyzer, int row) {
   const analyzer::RowNames n = analyzer::RowControlNames(row);
-  const std::array<std::pair<const char*, const std::string*>, 12> cells = {{
-      {"Z", &n.z},
-      {"AngZ", &n.angZ},
-      {"R", &n.r},
-      {"X", &n.x},
-      {"Rsp", &n.rsp},
-      {"Rs", &n.rs},
-      {"Lsp", &n.lsp},
-      {"LC", &n.lc},
-      {"QD", &n.qd},
-      {"DQ", &n.dq},
-      {"SWL", &n.swl},
-      {"RO", &n.ro},
-  }};
   json.beginObject();
-  for (const auto& [key, label] : cells) json.key(key).value(analyzer.get<toolkit::Label>(*label).caption());
+  for (const results::RowCell& cell : results::kRowCells) {
+    json.key(cell.key).value(analyzer.get<toolkit::Label>(n.*cell.label).caption());
+  }
   json.key("mode").value(analyzer.get<toolkit::CommandButton>(n.mode).caption());
   json.key("angleColor").value(toolkit::toString(analyzer.get<toolkit::Label>(n.angZ).backColor()));
   json.endObject();

@@ -11,6 +11,7 @@
 #include "cli/json.hpp"
 #include "results/printable.hpp"
 #include "cli/row_json.hpp"
+#include "engine/row_mode.hpp"
 #include "store/module1.hpp"
 
 namespace tav::cli {
@@ -44,7 +45,7 @@ int RunRows(const Args& args, std::ostream& out, std::ostream& err) {
   if (!parsed.positional.empty()) throw UsageError{"unexpected argument " + Quoted(parsed.positional.front())};
   const std::string* statePath = parsed.option("state");
   std::array<std::string, kRowCount> modes;
-  modes.fill("Ls");
+  modes.fill(std::string(engine::Caption(engine::RowMode::Ls)));
   if (const std::string* list = parsed.option("modes")) modes = ParseModes(*list);
   if (statePath != nullptr) {
     if (const std::string why = WhyNotReadable(*statePath); !why.empty()) {
@@ -65,7 +66,7 @@ int RunRows(const Args& args, std::ostream& out, std::ostream& err) {
   // there; an evaluation reads only the boxes and the parameters, so the earlier ones
   // leave no trace.
   bool anyLs = false;
-  for (const std::string& mode : modes) anyLs = anyLs || mode == "Ls";
+  for (const std::string& mode : modes) anyLs = anyLs || mode == engine::Caption(engine::RowMode::Ls);
   if (anyLs) form.get<toolkit::CommandButton>("btnCalcAll").click();
   for (int row = analyzer::kFirstRow; row <= analyzer::kLastRow; ++row) {
     ClickModeButtonTo(form, row, modes[static_cast<std::size_t>(row - analyzer::kFirstRow)]);

@@ -1,20 +1,14 @@
 // The impedance solver: one row's three detector readings to |Z|, angle, R, X, the
-// equivalent circuits, Rho and SWR.
-//
-// It works on the analyzer window's state and the program's shared module, which live
-// in layers above this one; any types with the fields used below will do.
+// equivalent circuits, Rho and SWR. Plain values in, plain values out.
 #pragma once
 
 #include <cmath>
-#include <string_view>
-
-#include "engine/number_text.hpp"
 
 namespace tav::engine {
 
-inline constexpr double kThermalVoltage = 0.026;  // volts
-inline constexpr double kDetectorSaturationCurrent = 2.2e-8;  // amperes
-inline constexpr double kZeroReading = 0.0000001;  // stands in for a reading of exactly 0
+inline constexpr double kThermalVoltage = 0.026;              // volts
+inline constexpr double kDetectorSaturationCurrent = 2.2e-8;  // amperes, Isat of the detector diodes
+inline constexpr double kZeroReading = 0.0000001;             // stands in for a reading of exactly 0
 
 // A reading corrected for the forward drop of its detector diode.
 inline double CorrectForDiodeDrop(double reading, double constant, double req, double isat) {
@@ -26,54 +20,96 @@ inline double ArcCosine(double c, double oneMinusSquare) {
   return std::atan(-c / std::sqrt(oneMinusSquare)) + 2 * std::atan(1.0);
 }
 
-// Solves row `s.RowIndex` from the readings loaded into `s.Vrv`, `s.Vrm`, `s.Vz` (which it
-// replaces by their corrected values) and the texts of the boxes Rline, Kv1txt, Kv3txt.
-template <class State, class Globals>
-void SolveImpedance(State& s, Globals& g, std::string_view rlineText, std::string_view kv1Text,
-                    std::string_view kv3Text) {
-  const int r = s.RowIndex;
-  const double f = s.Freq[r];
+// One row's frequency and readings. The caller has put kZeroReading for a reading of
+// exactly 0, so that Vrm and Vz are never 0.
+struct RowReadings {
+  double freq = 0;  // MHz
+  double vrv = 0;   // volts
+  double vrm = 0;
+  double vz = 0;
+};
 
-  g.Rline = ParseNumber(rlineText);
-  s.Vrv = CorrectForDiodeDrop(s.Vrv, s.Kv2, g.Req, s.Isat);
-  s.Kv3 = ParseNumber(kv3Text);
-  s.Vrm = CorrectForDiodeDrop(s.Vrm, s.Kv3, g.Req, s.Isat);
-  s.Kv1 = ParseNumber(kv1Text);
-  s.Vz = CorrectForDiodeDrop(s.Vz, s.Kv1, g.Req, s.Isat);
+struct SolverParameters {
+  double rline = 0;  // Rm, ohms; also the reference of the reflection coefficient
+  double req = 0;    // the detectors' equivalent resistance, ohms
+  double kv1 = 0;    // constant of the Vz detector
+  double kv2 = 0;    // of the Vrv detector
+  double kv3 = 0;    // of the Vrm detector
+  double isat = 0;   // amperes
+  double pi = 0;     // as the caller computes it
+};
 
-  s.Zmag[r] = g.Rline * s.Vz / s.Vrm;
+// What the constant searches need of a row: its magnitude and its cosine.
+struct MagnitudeAndCosine {
+  double vrv = 0;  // the readings corrected for the detector drop
+  double vrm = 0;
+  double vz = 0;
+  double zmag = 0;      // ohms
+  double cosine = 0;    // folded into 0..1
+  bool folded = false;  // the cosine came out above 1 and was reflected below it
+};
 
-  double c = (s.Vrm * s.Vrm + s.Vz * s.Vz - 4 * (s.Vrv * s.Vrv)) / (2 * s.Vrm * s.Vz);
-  s.AngleFolded = 0;
+struct ImpedanceResult : MagnitudeAndCosine {
+  double angZ = 0;  // degrees, 0 to 90
+  double r = 0;     // ohms
+  double x = 0;     // ohms, 0 or more
+  double rho = 0;
+  double swr = 0;  // 9999 where Rho is exactly 1
+  double ls = 0;   // microhenries
+  double q = 0;
+  double cs = 0;  // picofarads
+  double d = 0;
+  double cp = 0;  // picofarads
+  double rp = 0;  // ohms
+};
+
+inline MagnitudeAndCosine SolveMagnitudeAndCosine(const RowReadings& in, const SolverParameters& p) {
+  MagnitudeAndCosine out;
+  out.vrv = CorrectForDiodeDrop(in.vrv, p.kv2, p.req, p.isat);
+  out.vrm = CorrectForDiodeDrop(in.vrm, p.kv3, p.req, p.isat);
+  out.vz = CorrectForDiodeDrop(in.vz, p.kv1, p.req, p.isat);
+  out.zmag = p.rline * out.vz / out.vrm;
+
+  double c = (out.vrm * out.vrm + out.vz * out.vz - 4 * (out.vrv * out.vrv)) / (2 * out.vrm * out.vz);
   if (c > 1) {
     c = 2 - c;
-    s.AngleFolded = 1;
+    out.folded = true;
   }
   if (c < -1) c = -0.9999999;
   if (c < 0) c = -c;
-  g.RowCos[r] = c;
+  out.cosine = c;
+  return out;
+}
 
+// Nothing is checked: inputs without a finite result (f = 0, X = 0, R = 0, a logarithm
+// of a non-positive number) give infinities or not-a-number. The only guards are the
+// fold of the cosine, an angle of 0 where 1 - c^2 is exactly 0, and the SWR of Rho 1.
+inline ImpedanceResult SolveImpedance(const RowReadings& in, const SolverParameters& p) {
+  ImpedanceResult out;
+  static_cast<MagnitudeAndCosine&>(out) = SolveMagnitudeAndCosine(in, p);
+  const double c = out.cosine;
   const double oneMinusSquare = 1 - c * c;
   const double theta = oneMinusSquare == 0 ? 0.0 : ArcCosine(c, oneMinusSquare);
 
-  s.Rpart[r] = s.Zmag[r] * std::cos(theta);
-  s.Xpart[r] = s.Zmag[r] * std::sin(theta);
-  s.AngZ[r] = theta * 180 / s.Pi;
+  out.r = out.zmag * std::cos(theta);
+  out.x = out.zmag * std::sin(theta);
+  out.angZ = theta * 180 / p.pi;
 
-  const double R = s.Rpart[r];
-  const double X = s.Xpart[r];
-  const double below = g.Rline - R;
-  const double above = g.Rline + R;
-  s.Rho = std::sqrt((below * below + X * X) / (above * above + X * X));
-  s.SWR = s.Rho == 1 ? 9999.0 : (1 + s.Rho) / (1 - s.Rho);
+  const double R = out.r;
+  const double X = out.x;
+  const double below = p.rline - R;
+  const double above = p.rline + R;
+  out.rho = std::sqrt((below * below + X * X) / (above * above + X * X));
+  out.swr = out.rho == 1 ? 9999.0 : (1 + out.rho) / (1 - out.rho);
 
-  const double omega = 2 * s.Pi * f;
-  s.Ls = X / omega;
-  s.Q = omega * s.Ls / R;
-  s.Cs = 1e6 / (omega * X);
-  s.D = omega * s.Cs * R * 1e-6;
-  s.Cp = s.Cs / (s.D * s.D + 1);
-  s.Rp = (s.D * s.D + 1) * R / (s.D * s.D);
+  const double omega = 2 * p.pi * in.freq;
+  out.ls = X / omega;
+  out.q = omega * out.ls / R;
+  out.cs = 1e6 / (omega * X);
+  out.d = omega * out.cs * R * 1e-6;
+  out.cp = out.cs / (out.d * out.d + 1);
+  out.rp = (out.d * out.d + 1) * R / (out.d * out.d);
+  return out;
 }
 
 }  // namespace tav::engine

@@ -1,5 +1,6 @@
 #include "results/csv_export.hpp"
 
+#include "engine/row_mode.hpp"
 #include "results/exact_number.hpp"
 #include "results/results_book.hpp"
 
@@ -32,11 +33,12 @@ std::string CsvText(const std::vector<analyzer::RowResult>& rows) {
   }
   out += "\r\n";
   for (const auto& r : EvaluatedByFrequency(rows)) {
+    const std::string mode(engine::Caption(r.mode));
     const std::vector<std::string> fields = {
         std::to_string(r.row), ExactNumber(r.freq), ExactNumber(r.vrv), ExactNumber(r.vrm),   ExactNumber(r.vz),
         ExactNumber(r.zmag),   ExactNumber(r.angZ), ExactNumber(r.r),   ExactNumber(r.x),     ExactNumber(r.rsOrRp),
         ExactNumber(r.ls),     ExactNumber(r.q),    ExactNumber(r.cs),  ExactNumber(r.d),     ExactNumber(r.cp),
-        ExactNumber(r.rp),     ExactNumber(r.rho),  ExactNumber(r.swr), r.folded ? "1" : "0", r.mode,
+        ExactNumber(r.rp),     ExactNumber(r.rho),  ExactNumber(r.swr), r.folded ? "1" : "0", mode,
         ExactNumber(r.rm)};
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (i > 0) out.push_back(',');

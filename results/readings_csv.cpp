@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/row_mode.hpp"
 #include "results/printable.hpp"
 
 namespace tav::results {
@@ -64,8 +65,8 @@ bool LooksLikeNumber(std::string_view text) {
 }
 
 std::string CanonicalMode(std::string_view text) {
-  for (const char* mode : {"Ls", "Cs", "Cp"}) {
-    const std::string_view m(mode);
+  for (const engine::RowModeCaptions& mode : engine::kRowModes) {
+    const std::string_view m = mode.caption;
     if (text.size() == m.size() &&
         std::equal(text.begin(), text.end(), m.begin(), [](char a, char b) { return Lower(a) == Lower(b); })) {
       return std::string(m);

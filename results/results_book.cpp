@@ -23,9 +23,8 @@ std::vector<analyzer::RowResult> ResultsBook::evaluatedByFrequency() const {
 
 void RecordEvaluations(analyzer::AnalyzerWindow& window, ResultsBook& book) {
   window.onRowEvaluated = [&window, &book](int row) {
-    const auto texts = window.rowTexts(row);
-    book.record(row, analyzer::CaptureRowResult(window.state(), window.module1(), row, texts.mode, texts.vrv, texts.vrm,
-                                                texts.vz));
+    const analyzer::RowEvaluation& e = window.lastEvaluation();
+    if (e.mode) book.record(row, analyzer::RowResultOf(e, *e.mode));
   };
 }
 

@@ -1,6 +1,7 @@
 #include "results/table_text.hpp"
 
 #include "results/results_book.hpp"
+#include "results/row_cells.hpp"
 
 namespace tav::results {
 namespace {
@@ -33,10 +34,12 @@ TextGrid ShownTable(const toolkit::Form& base) {
     const std::string n = std::to_string(i);
     auto box = [&](const std::string& name) { return base.get<toolkit::TextBox>(name).text(); };
     auto label = [&](const std::string& name) { return Trimmed(base.get<toolkit::Label>(name).caption()); };
-    grid.push_back({"Z" + n, box("Freq" + n), box("Vrv" + n + "txt"), box("Vrm" + n + "txt"), box("Vz" + n + "txt"),
-                    base.get<toolkit::CommandButton>("Command" + n).caption(), label("Z" + n), label("AngZ" + n),
-                    label("R" + n + "lab"), label("X" + n), label("Rsp" + n), label("Rs" + n), label("Lsp" + n),
-                    label("LC" + n), label("QD" + n), label("DQ" + n), label("SWL" + n), label("RO" + n)});
+    const analyzer::RowNames names = analyzer::RowControlNames(i);
+    std::vector<std::string> line = {"Z" + n,        box(names.freq),
+                                     box(names.vrv), box(names.vrm),
+                                     box(names.vz),  base.get<toolkit::CommandButton>(names.mode).caption()};
+    for (const RowCell& cell : kRowCells) line.push_back(label(names.*cell.label));
+    grid.push_back(std::move(line));
   }
   return grid;
 }

@@ -94,7 +94,13 @@ const char* kindOf(mode_t mode) {
   return "not a plain file";
 }
 
-std::string temporaryPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".tmp-"; }
+std::string temporaryPrefix(const std::filesystem::path& target) {
+  // Appended piece by piece: GCC 12 sees a false overlap in "." + std::string at -O3.
+  std::string prefix(1, '.');
+  prefix += target.filename().string();
+  prefix += ".tmp-";
+  return prefix;
+}
 
 std::filesystem::path temporaryName(const std::filesystem::path& dir, const std::filesystem::path& target) {
   static std::atomic<unsigned> counter{0};

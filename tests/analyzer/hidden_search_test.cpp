@@ -1,6 +1,7 @@
 // The hidden constant search, started by a click of the invisible Calibrate button
 // after rows 1 to 4 are typed in, checked value for value against a plain
-// re-implementation of its steps.
+// re-implementation of its steps: every field it leaves, every text the window shows
+// when it ends, and the progress bar, the one control shown while it runs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +9,9 @@
 #include <iomanip>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/number_text.hpp"
@@ -57,17 +60,16 @@ FourRows BridgeReadings(const Detector& d, std::optional<int> decimals = std::nu
   return rows;
 }
 
-// Records what the search writes into the parameter bar and Text1, and every row
-// evaluation (a write of the row's Z cell), in order.
-class EventLog : public toolkit::FormObserver {
+// Records which controls the search changes, and the progress bar after each write.
+class SearchLog : public toolkit::FormObserver {
  public:
-  std::vector<Event> events;
+  std::set<std::string> changed;
+  std::vector<ProgressState> progress;
   void controlChanged(toolkit::Control& c) override {
-    const std::string& n = c.name();
-    if (n == "ReqTxt" || n == "Kv1txt" || n == "Kv2txt" || n == "Kv3txt" || n == "Text1") {
-      events.emplace_back(n, static_cast<toolkit::TextBox&>(c).text());
-    } else if (n.size() == 2 && n[0] == 'Z' && n[1] >= '1' && n[1] <= '8') {
-      events.emplace_back(n, "");
+    changed.insert(c.name());
+    if (c.kind() == toolkit::ControlKind::ProgressBar) {
+      const auto& bar = static_cast<const toolkit::ProgressBar&>(c);
+      progress.push_back({bar.min(), bar.max(), bar.value()});
     }
   }
   void formOpened(toolkit::Form&) override {}
@@ -77,7 +79,7 @@ class EventLog : public toolkit::FormObserver {
 
 class HiddenSearchTest : public AnalyzerWindowTest {
  protected:
-  EventLog log;
+  SearchLog log;
 
   void typeParameters(const std::string& req, const std::string& k1, const std::string& k2, const std::string& k3) {
     type("Rline", "51.4");
@@ -96,22 +98,28 @@ class HiddenSearchTest : public AnalyzerWindowTest {
 
   // The reference starts from what the window holds now.
   ReferenceSearch reference(const FourRows& rows) {
+    const auto& bar = window.form().get<toolkit::ProgressBar>("ProgressBar1");
     return ReferenceSearch(window.state(), module1, rows, box("Rline").text(), box("Kv1txt").text(),
-                           box("Kv3txt").text());
+                           box("Kv3txt").text(), {bar.min(), bar.max(), bar.value()});
   }
 
   void clickCalibrate() {
+    log = {};
     window.form().setObserver(&log);
     button("Calibrate").click();
     window.form().setObserver(nullptr);
   }
 
-  void expectWindowEquals(const ReferenceSearch& ref) {
+  // The window as the reference leaves it; `lsRows` where rows 1 to 4 are in mode Ls,
+  // so that the reference knows what they show.
+  void expectWindowEquals(const ReferenceSearch& ref, bool lsRows = true) {
     const AnalyzerState& s = window.state();
+    const AnalyzerState& r = ref.s;
     EXPECT_EQ(module1.Req, ref.g.Req);
-    EXPECT_EQ(s.Kv1, ref.s.Kv1);
-    EXPECT_EQ(s.Kv2, ref.s.Kv2);
-    EXPECT_EQ(s.Kv3, ref.s.Kv3);
+    EXPECT_EQ(module1.Rline, ref.g.Rline);
+    EXPECT_EQ(s.Kv1, r.Kv1);
+    EXPECT_EQ(s.Kv2, r.Kv2);
+    EXPECT_EQ(s.Kv3, r.Kv3);
     EXPECT_EQ(box("ReqTxt").text(), ref.reqText);
     EXPECT_EQ(box("Kv1txt").text(), ref.kv1Text());
     EXPECT_EQ(box("Kv2txt").text(), ref.kv2Text);
@@ -126,14 +134,38 @@ class HiddenSearchTest : public AnalyzerWindowTest {
     EXPECT_EQ(s.RefR2, 25);
     EXPECT_EQ(s.RefR3, 100.3);
     EXPECT_EQ(s.RefR4, 199.1);
-    for (std::size_t r = 1; r <= 4; ++r) {
-      EXPECT_TRUE(Same(s.Zmag[r], ref.s.Zmag[r])) << "row " << r;
-      EXPECT_TRUE(Same(module1.RowCos[r], ref.g.RowCos[r])) << "row " << r;
+    EXPECT_EQ(s.RowIndex, r.RowIndex);
+    EXPECT_EQ(s.AngleFolded, r.AngleFolded);
+    // What the last evaluation, of row 4, leaves in the last-row fields.
+    for (const auto& [name, a, b] : {std::tuple{"Vrv", s.Vrv, r.Vrv},
+                                     {"Vrm", s.Vrm, r.Vrm},
+                                     {"Vz", s.Vz, r.Vz},
+                                     {"Rho", s.Rho, r.Rho},
+                                     {"SWR", s.SWR, r.SWR},
+                                     {"Ls", s.Ls, r.Ls},
+                                     {"Q", s.Q, r.Q},
+                                     {"Cs", s.Cs, r.Cs},
+                                     {"D", s.D, r.D},
+                                     {"Cp", s.Cp, r.Cp},
+                                     {"Rp", s.Rp, r.Rp}}) {
+      EXPECT_TRUE(Same(a, b)) << name;
     }
-    ASSERT_EQ(log.events.size(), ref.events.size());
-    for (std::size_t k = 0; k < log.events.size(); ++k) {
-      ASSERT_EQ(log.events[k], ref.events[k]) << "event " << k;
+    for (std::size_t i = 1; i <= 4; ++i) {
+      SCOPED_TRACE("row " + std::to_string(i));
+      EXPECT_TRUE(Same(s.Freq[i], r.Freq[i]));
+      EXPECT_TRUE(Same(s.Zmag[i], r.Zmag[i]));
+      EXPECT_TRUE(Same(module1.RowCos[i], ref.g.RowCos[i]));
+      if (!lsRows) continue;
+      EXPECT_TRUE(Same(s.Rpart[i], r.Rpart[i]));
+      EXPECT_TRUE(Same(s.Xpart[i], r.Xpart[i]));
+      EXPECT_TRUE(Same(s.AngZ[i], r.AngZ[i]));
+      const std::string d = std::to_string(i);
+      const LsCells shown{label("Z" + d).caption(),  label("AngZ" + d).caption(), label("R" + d + "lab").caption(),
+                          label("X" + d).caption(),  label("Rs" + d).caption(),   label("LC" + d).caption(),
+                          label("DQ" + d).caption(), label("SWL" + d).caption(),  label("RO" + d).caption()};
+      EXPECT_EQ(shown, ref.cells[i - 1]);
     }
+    EXPECT_EQ(log.progress, ref.progress);
   }
 
   // The bar shows every final value in the plain number form, and the fields are the
@@ -250,11 +282,10 @@ TEST_P(FullWalksTest, EveryWalkRunsToItsBound) {
   EXPECT_NEAR(s.Kv1, 1 + 450 * 9 * 0.0005, 1e-9);
   EXPECT_NEAR(s.Kv2, 1 + 450 * 9 * 0.0005, 1e-9);
   EXPECT_NEAR(s.Kv3, 1 + 450 * 9 * 0.0005, 1e-9);
-  // The first measurement, 500 Req trials, then per pass 3 measurements and 30 trials;
-  // four rows each, and the four rows at the end.
-  std::size_t evaluations = 0;
-  for (const Event& e : log.events) evaluations += e.first[0] == 'Z' ? 1 : 0;
-  EXPECT_EQ(evaluations, 4 * (1 + 500 + 450 * 33) + 4);
+  // The last walk, of K1 in pass 450, ran its 10 trials; each pass moved the bar once.
+  EXPECT_EQ(s.StepIndex, 11);
+  EXPECT_EQ(s.PassIndex, 451);
+  EXPECT_EQ(log.progress.size(), 2u + 450u);
 }
 
 INSTANTIATE_TEST_SUITE_P(ErrorNeverGreater, FullWalksTest, ::testing::Values(kNaNRows, kFlatRows),
@@ -350,8 +381,13 @@ TEST_F(HiddenSearchTest, RowsFiveToEightAreNeitherReadNorChanged) {
     EXPECT_EQ(s.AngZ[r], s0.AngZ[r]);
     EXPECT_EQ(module1.RowCos[r], m0.RowCos[r]);
   }
-  for (const Event& e : log.events) {
-    EXPECT_TRUE(e.first != "Z5" && e.first != "Z6" && e.first != "Z7" && e.first != "Z8") << e.first;
+  ASSERT_TRUE(log.changed.contains("Z4"));
+  for (int row = 5; row <= 8; ++row) {
+    const RowNames n = RowControlNames(row);
+    for (const std::string* name : {&n.freq, &n.vrv, &n.vrm, &n.vz, &n.mode, &n.z, &n.angZ, &n.r, &n.x, &n.rsp, &n.rs,
+                                    &n.lsp, &n.lc, &n.qd, &n.dq, &n.swl, &n.ro}) {
+      EXPECT_FALSE(log.changed.contains(*name)) << *name;
+    }
   }
 }
 

@@ -44,15 +44,14 @@ Rows ExactReadings(double req, double k) {
   return rows;
 }
 
-// Records every text written into the Req and constant boxes.
-class ConstantBoxWrites : public toolkit::FormObserver {
+// Records the progress bar after each write: the one control shown while a search runs.
+class ProgressWrites : public toolkit::FormObserver {
  public:
-  std::vector<std::pair<std::string, std::string>> writes;
+  std::vector<std::array<float, 3>> progress;
   void controlChanged(toolkit::Control& c) override {
-    const std::string& n = c.name();
-    if (n == "Reqtxt" || n == "K1txt" || n == "K2txt" || n == "K3txt") {
-      writes.emplace_back(n, static_cast<toolkit::TextBox&>(c).text());
-    }
+    if (c.kind() != toolkit::ControlKind::ProgressBar) return;
+    const auto& bar = static_cast<const toolkit::ProgressBar&>(c);
+    progress.push_back({bar.min(), bar.max(), bar.value()});
   }
   void formOpened(toolkit::Form&) override {}
   void formClosed(toolkit::Form&) override {}
@@ -68,8 +67,26 @@ class SearchTest : public CalibrationWindowTest {
     }
   }
 
-  // The window must end exactly where the plain re-implementation ends.
+  // The window must end exactly where the plain re-implementation ends, in every field
+  // and every text.
   void expectWindowEquals(const ReferenceCalibration& ref) {
+    EXPECT_EQ(state().Vrv, ref.vrv);
+    EXPECT_EQ(state().Vrm, ref.vrm);
+    EXPECT_EQ(state().Vz, ref.vz);
+    EXPECT_EQ(state().Zmag, ref.zmag);
+    EXPECT_EQ(state().Cosine, ref.cosine);
+    EXPECT_EQ(state().AngZ, ref.angZ);
+    EXPECT_EQ(state().CosFolded, ref.cosFolded);
+    const double CalibrationState::*fields[][3] = {
+        {&CalibrationState::RefZ1, &CalibrationState::RefCos1, &CalibrationState::RefAng1},
+        {&CalibrationState::RefZ2, &CalibrationState::RefCos2, &CalibrationState::RefAng2},
+        {&CalibrationState::RefZ3, &CalibrationState::RefCos3, &CalibrationState::RefAng3},
+        {&CalibrationState::RefZ4, &CalibrationState::RefCos4, &CalibrationState::RefAng4}};
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(state().*fields[i][0], ref.results[i].z) << i;
+      EXPECT_EQ(state().*fields[i][1], ref.results[i].cos) << i;
+      EXPECT_EQ(state().*fields[i][2], ref.results[i].ang) << i;
+    }
     EXPECT_EQ(state().RefReq, ref.req);
     EXPECT_EQ(state().K1, ref.k1);
     EXPECT_EQ(state().K2, ref.k2);
@@ -98,7 +115,7 @@ class SearchTest : public CalibrationWindowTest {
 TEST_F(SearchTest, MatchesAStraightforwardRunOfTheSteps) {
   typeRows(kBench);
   click("btnSave1");
-  ConstantBoxWrites observed;
+  ProgressWrites observed;
   window.form().setObserver(&observed);
   click("btnCalibrate");
   window.form().setObserver(nullptr);
@@ -106,8 +123,7 @@ TEST_F(SearchTest, MatchesAStraightforwardRunOfTheSteps) {
   ReferenceCalibration ref(51.4, kBench);
   ref.search();
   expectWindowEquals(ref);
-  // K1 and K3 went through their boxes at every trial, Req and K2 only at start and end.
-  EXPECT_EQ(observed.writes, ref.constantWrites);
+  EXPECT_EQ(observed.progress, ref.progress);
 
   // The search moved off its start values, so the comparison above means something.
   EXPECT_GT(state().RefReq, 1000);

@@ -34,15 +34,18 @@ class ReferenceCalibration {
   std::int16_t stepIndex = 0, passIndex = 0;
   std::array<RowResult, 4> results;
   std::string reqText = "22000", k1Text = "1.00", k2Text = "1.00", k3Text = "1.00", errorText = "Value";
-  // Every write into Reqtxt, K1txt, K2txt, K3txt, in order.
-  std::vector<std::pair<std::string, std::string>> constantWrites;
+  // The working fields as the last row evaluated leaves them: its corrected readings,
+  // magnitude, cosine and angle, and the last cosine that was folded back from above 1.
+  double vrv = 0, vrm = 0, vz = 0, zmag = 0, cosine = 0, angZ = 0, cosFolded = 0;
+  // The progress bar (minimum, maximum, value) after each write, from {0, 100, 0}.
+  std::vector<std::array<float, 3>> progress;
 
   void evaluate(std::size_t i) {
     const double isat = 2.2e-8;
     const double pi = 4 * std::atan(1.0);
-    double vrv = reading(rows_[i].vrv);
-    double vrm = reading(rows_[i].vrm);
-    double vz = reading(rows_[i].vz);
+    vrv = reading(rows_[i].vrv);
+    vrm = reading(rows_[i].vrm);
+    vz = reading(rows_[i].vz);
     vrv = vrv + 0.026 * std::log(1 + (vrv * k2) / (isat * req));
     vrm = vrm + 0.026 * std::log(1 + (vrm * k3) / (isat * req));
     vz = vz + 0.026 * std::log(1 + (vz * k1) / (isat * req));
@@ -54,10 +57,14 @@ class ReferenceCalibration {
     double angle = 0;
     if (-c * c + 1 != 0) {
       const double x = c > 1 ? 2 - c : c;
+      if (c > 1) cosFolded = x;
       angle = std::atan(-x / std::sqrt(-x * x + 1)) + 2 * std::atan(1.0);
     }
     out.cos = c;
     out.ang = angle * 180 / pi;
+    zmag = out.z;
+    cosine = out.cos;
+    angZ = out.ang;
     out.zText = engine::FormatNumber(out.z, "##.#0");
     out.cosText = engine::FormatNumber(out.cos, "##.###0");
     out.angText = engine::FormatNumber(out.ang, "##0.0");
@@ -88,10 +95,17 @@ class ReferenceCalibration {
     totalError();
     best = total;
     walk(req, 500, 700, nullptr, nullptr);
+    std::array<float, 3> bar = progress.empty() ? std::array<float, 3>{0, 100, 0} : progress.back();
+    bar[0] = 1;
+    progress.push_back(bar);
+    bar[1] = 800;
+    progress.push_back(bar);
     for (passIndex = 1; passIndex <= 800; ++passIndex) {
       walk(k2, 0.0005, 10, nullptr, nullptr);
       walk(k3, 0.0005, 10, "K3txt", &k3Text);
       walk(k1, 0.0005, 10, "K1txt", &k1Text);
+      bar[2] = static_cast<float>(passIndex);
+      progress.push_back(bar);
     }
     errorText = engine::FormatNumber(last, "#.####0");
     write("Reqtxt", reqText, req);
@@ -108,10 +122,9 @@ class ReferenceCalibration {
   }
 
   // A box write whose change event sets the field to the parse of the written text.
-  void write(const char* box, std::string& text, double& field) {
+  static void write(const char* /*box*/, std::string& text, double& field) {
     text = engine::NumberToText(field);
     field = engine::ParseNumber(text);
-    constantWrites.emplace_back(box, text);
   }
 
   void walk(double& x, double step, std::int16_t count, const char* box, std::string* text) {

@@ -44,6 +44,27 @@ TEST(CalculateCommand, OptionsAreTypedIntoTheirBoxes) {
   EXPECT_NE(o.out.find("\"Errortxt\":\"6250\""), std::string::npos) << o.out;
 }
 
+// Rm is --rm, as in row and batch; --rline, its older name, still works, and of the
+// two the last one given counts.
+TEST(CalibrationCommands, RmHasTheOlderNameRline) {
+  for (const char* command : {"calculate", "calibrate"}) {
+    const auto run = [&](Args rm) {
+      rm.insert(rm.end(), {"10,0.8036,2.2753,0.3040", "27,0.2859,1.7377,0.8227", "100,0.2994,0.8092,1.7514",
+                           "220,0.7267,0.3787,2.1959"});
+      return RunCommand(command, rm);
+    };
+    const Outcome byRm = run({"--rm", "60"});
+    ASSERT_EQ(byRm.code, kExitOk) << byRm.err;
+    EXPECT_NE(byRm.out, run({}).out) << command;  // Rm changes the result
+    const Args spellings[] = {{"--rline", "60"}, {"--rline", "40", "--rm", "60"}, {"--rm", "40", "--rline", "60"}};
+    for (const Args& same : spellings) {
+      const Outcome o = run(same);
+      EXPECT_EQ(o.code, kExitOk);
+      EXPECT_EQ(o.out, byRm.out) << command << " " << same[0];
+    }
+  }
+}
+
 TEST(CalculateCommand, RowsAreTheTextsOfTheirBoxes) {
   // The design texts stand where nothing is typed; "abc" and "" read as 0.
   const Outcome o = RunCommand("calculate", {"R1,abc,,", "10,0.8036,2.2753,0.3040", "1e20,1,1,1", ",,,"});

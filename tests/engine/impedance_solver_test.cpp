@@ -4,132 +4,114 @@
 
 #include <cmath>
 
-#include "windows/analyzer/analyzer_state.hpp"
-#include "store/module1.hpp"
-
 namespace tav::engine {
 namespace {
 
 // The start-up parameters: Rm 51.4, Req 95000, K1 = K2 = K3 = 1.
-class SolverTest : public ::testing::Test {
- protected:
-  analyzer::AnalyzerState s;
-  store::Module1 g;
+SolverParameters WorkedParameters() { return {51.4, 95000, 1, 1, 1, kDetectorSaturationCurrent, 4 * std::atan(1.0)}; }
 
-  void SetUp() override {
-    s.Pi = 4 * std::atan(1.0);
-    s.Isat = 2.2e-8;
-    s.Kv2 = 1;
-    g.Req = 95000;
-  }
-
-  void solve(int row, double f, double vrv, double vrm, double vz, const char* rline = "51.4") {
-    s.RowIndex = row;
-    s.Freq[row] = f;
-    s.Vrv = vrv;
-    s.Vrm = vrm;
-    s.Vz = vz;
-    SolveImpedance(s, g, rline, "1", "1");
-  }
-};
-
-TEST_F(SolverTest, InductiveRowOfTheWorkedExample) {
-  solve(1, 3.6, 0.3, 0.5, 0.5);
-  EXPECT_NEAR(s.Vrv, 0.429313, 1e-6);
-  EXPECT_NEAR(s.Vrm, 0.642522, 1e-6);
-  EXPECT_NEAR(s.Vz, 0.642522, 1e-6);
-  EXPECT_DOUBLE_EQ(s.Zmag[1], 51.4);
-  EXPECT_NEAR(g.RowCos[1], 0.107103, 1e-6);
-  EXPECT_EQ(s.AngleFolded, 0);
-  EXPECT_NEAR(s.AngZ[1], 83.8516, 1e-4);
-  EXPECT_NEAR(s.Rpart[1], 5.50511, 1e-5);
-  EXPECT_NEAR(s.Xpart[1], 51.1043, 1e-4);
-  EXPECT_NEAR(s.Rho, 0.898062, 1e-6);
-  EXPECT_NEAR(s.SWR, 18.6199, 1e-4);
-  EXPECT_NEAR(s.Ls, 2.25931, 1e-5);
-  EXPECT_NEAR(s.Q, 9.28308, 1e-5);
-  EXPECT_NEAR(s.Cs, 865.087, 1e-3);
-  EXPECT_NEAR(s.D, 0.107723, 1e-6);
-  EXPECT_NEAR(s.Cp, 855.164, 1e-3);
-  EXPECT_NEAR(s.Rp, 479.911, 1e-3);
-  EXPECT_DOUBLE_EQ(g.Rline, 51.4);
-  EXPECT_EQ(s.Kv1, 1);
-  EXPECT_EQ(s.Kv3, 1);
+ImpedanceResult Solve(double f, double vrv, double vrm, double vz, SolverParameters p = WorkedParameters()) {
+  return SolveImpedance({f, vrv, vrm, vz}, p);
 }
 
-TEST_F(SolverTest, CosineAboveOneIsFoldedAndMarked) {
-  solve(2, 3.6, 0.2, 0.2, 0.9);
-  EXPECT_NEAR(g.RowCos[2], 0.793523, 1e-6);
-  EXPECT_EQ(s.AngleFolded, 1);
-  EXPECT_NEAR(s.Zmag[2], 170.509, 1e-3);
-  EXPECT_NEAR(s.AngZ[2], 37.4841, 1e-4);
-  EXPECT_NEAR(s.Rpart[2], 135.303, 1e-3);
-  EXPECT_NEAR(s.Xpart[2], 103.762, 1e-3);
-  EXPECT_NEAR(s.Rho, 0.624722, 1e-6);
-  EXPECT_NEAR(s.SWR, 4.32939, 1e-5);
+TEST(SolverTest, InductiveRowOfTheWorkedExample) {
+  const ImpedanceResult x = Solve(3.6, 0.3, 0.5, 0.5);
+  EXPECT_NEAR(x.vrv, 0.429313, 1e-6);
+  EXPECT_NEAR(x.vrm, 0.642522, 1e-6);
+  EXPECT_NEAR(x.vz, 0.642522, 1e-6);
+  EXPECT_DOUBLE_EQ(x.zmag, 51.4);
+  EXPECT_NEAR(x.cosine, 0.107103, 1e-6);
+  EXPECT_FALSE(x.folded);
+  EXPECT_NEAR(x.angZ, 83.8516, 1e-4);
+  EXPECT_NEAR(x.r, 5.50511, 1e-5);
+  EXPECT_NEAR(x.x, 51.1043, 1e-4);
+  EXPECT_NEAR(x.rho, 0.898062, 1e-6);
+  EXPECT_NEAR(x.swr, 18.6199, 1e-4);
+  EXPECT_NEAR(x.ls, 2.25931, 1e-5);
+  EXPECT_NEAR(x.q, 9.28308, 1e-5);
+  EXPECT_NEAR(x.cs, 865.087, 1e-3);
+  EXPECT_NEAR(x.d, 0.107723, 1e-6);
+  EXPECT_NEAR(x.cp, 855.164, 1e-3);
+  EXPECT_NEAR(x.rp, 479.911, 1e-3);
 }
 
-TEST_F(SolverTest, NegativeCosineLosesItsSign) {
-  solve(3, 1, 0.35, 0.5, 0.3);
-  EXPECT_NEAR(g.RowCos[3], 0.611130, 1e-6);
-  EXPECT_EQ(s.AngleFolded, 0);
-  EXPECT_NEAR(s.AngZ[3], 52.3287, 1e-4);
-  EXPECT_NEAR(s.Zmag[3], 34.3438, 1e-4);
+TEST(SolverTest, CosineAboveOneIsFoldedAndMarked) {
+  const ImpedanceResult x = Solve(3.6, 0.2, 0.2, 0.9);
+  EXPECT_NEAR(x.cosine, 0.793523, 1e-6);
+  EXPECT_TRUE(x.folded);
+  EXPECT_NEAR(x.zmag, 170.509, 1e-3);
+  EXPECT_NEAR(x.angZ, 37.4841, 1e-4);
+  EXPECT_NEAR(x.r, 135.303, 1e-3);
+  EXPECT_NEAR(x.x, 103.762, 1e-3);
+  EXPECT_NEAR(x.rho, 0.624722, 1e-6);
+  EXPECT_NEAR(x.swr, 4.32939, 1e-5);
 }
 
-TEST_F(SolverTest, EqualReadingsComeOutResistive) {
-  solve(4, 3.6, kZeroReading, kZeroReading, kZeroReading);
-  EXPECT_NEAR(s.Vz, 1.34399e-6, 1e-11);
-  EXPECT_DOUBLE_EQ(s.Zmag[4], 51.4);
-  EXPECT_LT(s.AngZ[4], 0.03);
-  EXPECT_NEAR(s.Rpart[4], 51.4, 51.4e-6);
-  EXPECT_LT(s.Rho, 0.0003);
-  EXPECT_LT(s.SWR, 1.001);
-  EXPECT_EQ(s.AngleFolded, 0);
+TEST(SolverTest, NegativeCosineLosesItsSign) {
+  const ImpedanceResult x = Solve(1, 0.35, 0.5, 0.3);
+  EXPECT_NEAR(x.cosine, 0.611130, 1e-6);
+  EXPECT_FALSE(x.folded);
+  EXPECT_NEAR(x.angZ, 52.3287, 1e-4);
+  EXPECT_NEAR(x.zmag, 34.3438, 1e-4);
 }
 
-TEST_F(SolverTest, CosinesBeyondMinusOneOrThreeEndJustBelowOne) {
+TEST(SolverTest, EqualReadingsComeOutResistive) {
+  const ImpedanceResult x = Solve(3.6, kZeroReading, kZeroReading, kZeroReading);
+  EXPECT_NEAR(x.vz, 1.34399e-6, 1e-11);
+  EXPECT_DOUBLE_EQ(x.zmag, 51.4);
+  EXPECT_LT(x.angZ, 0.03);
+  EXPECT_NEAR(x.r, 51.4, 51.4e-6);
+  EXPECT_LT(x.rho, 0.0003);
+  EXPECT_LT(x.swr, 1.001);
+  EXPECT_FALSE(x.folded);
+}
+
+TEST(SolverTest, CosinesBeyondMinusOneOrThreeEndJustBelowOne) {
   // Vrv large against the others: c far below -1.
-  solve(5, 1, 5, 0.1, 0.1);
-  EXPECT_DOUBLE_EQ(g.RowCos[5], 0.9999999);
-  EXPECT_EQ(s.AngleFolded, 0);
-  EXPECT_NEAR(s.AngZ[5], 0.0256, 1e-4);
+  const ImpedanceResult below = Solve(1, 5, 0.1, 0.1);
+  EXPECT_DOUBLE_EQ(below.cosine, 0.9999999);
+  EXPECT_FALSE(below.folded);
+  EXPECT_NEAR(below.angZ, 0.0256, 1e-4);
   // Vrv tiny, Vz far above Vrm: c above 3, 2 - c below -1.
-  solve(6, 1, kZeroReading, 0.01, 5);
-  EXPECT_DOUBLE_EQ(g.RowCos[6], 0.9999999);
-  EXPECT_EQ(s.AngleFolded, 1);
+  const ImpedanceResult above = Solve(1, kZeroReading, 0.01, 5);
+  EXPECT_DOUBLE_EQ(above.cosine, 0.9999999);
+  EXPECT_TRUE(above.folded);
 }
 
-TEST_F(SolverTest, DegenerateInputsFinishWithNonFiniteValues) {
-  solve(1, 0, 0.3, 0.5, 0.5);  // f = 0
-  EXPECT_FALSE(std::isfinite(s.Ls));
-  EXPECT_FALSE(std::isfinite(s.Cs));
-  s.Kv2 = -1e9;  // log of a negative number
-  solve(2, 3.6, 0.3, 0.5, 0.5);
-  EXPECT_TRUE(std::isnan(s.Vrv));
-  EXPECT_TRUE(std::isnan(s.Rho));
+TEST(SolverTest, RhoOfExactlyOneGivesTheFixedSwr) {
+  // Constants of 0 leave the readings as they are; 4, 3 and 2.5 give a cosine of exactly
+  // 0, an R below half a unit in the last place of Rm, and so a Rho of exactly 1.
+  SolverParameters p = WorkedParameters();
+  p.kv1 = p.kv2 = p.kv3 = 0;
+  const ImpedanceResult x = Solve(3.6, 2.5, 4, 3, p);
+  ASSERT_EQ(x.cosine, 0);
+  ASSERT_EQ(x.rho, 1);
+  EXPECT_EQ(x.swr, 9999);
 }
 
-TEST_F(SolverTest, ParametersComeFromTheBoxTexts) {
-  s.RowIndex = 1;
-  s.Freq[1] = 3.6;
-  s.Vrv = 0.3;
-  s.Vrm = 0.5;
-  s.Vz = 0.5;
-  SolveImpedance(s, g, "50", "1.1", "0.9");
-  EXPECT_EQ(g.Rline, 50);
-  EXPECT_EQ(s.Kv1, 1.1);
-  EXPECT_EQ(s.Kv3, 0.9);
-  EXPECT_NE(s.Vz, s.Vrm);
-  EXPECT_DOUBLE_EQ(s.Zmag[1], 50 * s.Vz / s.Vrm);
+TEST(SolverTest, DegenerateInputsFinishWithNonFiniteValues) {
+  const ImpedanceResult noFrequency = Solve(0, 0.3, 0.5, 0.5);
+  EXPECT_FALSE(std::isfinite(noFrequency.ls));
+  EXPECT_FALSE(std::isfinite(noFrequency.cs));
+  SolverParameters p = WorkedParameters();
+  p.kv2 = -1e9;  // log of a negative number
+  const ImpedanceResult negativeLog = Solve(3.6, 0.3, 0.5, 0.5, p);
+  EXPECT_TRUE(std::isnan(negativeLog.vrv));
+  EXPECT_TRUE(std::isnan(negativeLog.rho));
 }
 
-TEST_F(SolverTest, OtherRowsKeepTheirResults) {
-  solve(1, 3.6, 0.3, 0.5, 0.5);
-  const double z1 = s.Zmag[1];
-  solve(2, 3.6, 0.2, 0.2, 0.9);
-  EXPECT_EQ(s.Zmag[1], z1);
-  EXPECT_NEAR(g.RowCos[1], 0.107103, 1e-6);
+// Each constant corrects its own reading, and Rm scales |Z|.
+TEST(SolverTest, ParametersPairWithTheirReadings) {
+  SolverParameters p = WorkedParameters();
+  p.rline = 50;
+  p.kv1 = 1.1;
+  p.kv2 = 0.8;
+  p.kv3 = 0.9;
+  const ImpedanceResult x = Solve(3.6, 0.3, 0.5, 0.5, p);
+  EXPECT_EQ(x.vz, CorrectForDiodeDrop(0.5, 1.1, 95000, kDetectorSaturationCurrent));
+  EXPECT_EQ(x.vrm, CorrectForDiodeDrop(0.5, 0.9, 95000, kDetectorSaturationCurrent));
+  EXPECT_EQ(x.vrv, CorrectForDiodeDrop(0.3, 0.8, 95000, kDetectorSaturationCurrent));
+  EXPECT_EQ(x.zmag, 50 * x.vz / x.vrm);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST_F(CsvExportTest, ReadBackGivesEveryNumberExactly) {
         {13, r.d},   {14, r.cp}, {15, r.rp},    {16, r.rho}, {17, r.swr}, {20, r.rm}};
     for (const auto& [col, value] : numbers) ExpectSameNumber(f[col], value, header[col]);
     EXPECT_EQ(f[18], r.folded ? "1" : "0");
-    EXPECT_EQ(f[19], r.mode);
+    EXPECT_EQ(f[19], engine::Caption(r.mode));
   }
 }
 

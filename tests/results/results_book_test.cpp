@@ -27,7 +27,7 @@ TEST(ResultsBook, KeepsEachRowsLastResultAndTellsTheListener) {
   EXPECT_FALSE(book.row(1).evaluated);
   EXPECT_FALSE(book.row(0).evaluated);
   EXPECT_FALSE(book.row(9).evaluated);
-  EXPECT_EQ(book.row(5).mode, "Cs");
+  EXPECT_EQ(book.row(5).mode, engine::RowMode::Cs);
   const auto sorted = book.evaluatedByFrequency();
   ASSERT_EQ(sorted.size(), 2u);
   EXPECT_EQ(sorted[0].row, 5);

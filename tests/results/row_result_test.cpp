@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "windows/analyzer/analyzer_window.hpp"
+#include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
 #include "results/results_book.hpp"
 
@@ -75,12 +77,12 @@ TEST_F(RowResultTest, EveryRowKeepsItsOwnValuesThroughCalcAll) {
     EXPECT_EQ(FormatNumber(r.rho, "#0.##0"), cell("RO" + n));
     EXPECT_EQ(r.swr >= 100 ? ">100" : FormatNumber(r.swr, "##0.#0"), cell("SWL" + n));
     EXPECT_EQ(r.folded, window.form().get<toolkit::Label>("AngZ" + n).backColor() == toolkit::Color::fromRgb(0xFFC0C0));
-    EXPECT_EQ(r.mode, cell("Lsp" + n));
-    if (r.mode == "Ls") {
+    EXPECT_EQ(engine::Caption(r.mode), cell("Lsp" + n));
+    if (r.mode == engine::RowMode::Ls) {
       EXPECT_GT(r.x, 0);
       EXPECT_EQ(FormatNumber(r.ls, "#0.##0uH"), cell("LC" + n));
       EXPECT_EQ(FormatNumber(r.q, "###0.#0"), cell("DQ" + n));
-    } else if (r.mode == "Cs") {
+    } else if (r.mode == engine::RowMode::Cs) {
       EXPECT_LT(r.x, 0);
       EXPECT_EQ(r.cs > 1000 ? FormatNumber(r.cs / 1000, "###0.#0nF") : FormatNumber(r.cs, "###0.#0pF"), cell("LC" + n));
       EXPECT_EQ(FormatNumber(r.d, "###0.#0"), cell("DQ" + n));
@@ -103,6 +105,37 @@ TEST_F(RowResultTest, CapacitanceShownInNanofaradsIsKeptInPicofaradsToTheLastBit
   EXPECT_NEAR(csShownAsNanofarads, 2118.04, 0.01);
 }
 
+// The values that no mode changes are the solver's own, whatever the row shows.
+TEST_F(RowResultTest, ValuesAreTheSolversForTheRowsInputs) {
+  typeRow(2, "3.6", "0.05", "0.5", "0.6");
+  typeRow(3, "14.2", "0.1", "0.4", "0.7");
+  type("Kv3txt", "1.02");
+  clickMode(2, 1);  // Cs, in nF
+  clickMode(3, 2);  // Cp
+  for (int row : {2, 3}) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    const analyzer::RowResult& r = book.row(row);
+    const double f = row == 2 ? 3.6 : 14.2;
+    const engine::RowReadings in =
+        row == 2 ? engine::RowReadings{f, 0.05, 0.5, 0.6} : engine::RowReadings{f, 0.1, 0.4, 0.7};
+    const engine::ImpedanceResult x =
+        engine::SolveImpedance(in, {51.4, 95000, 1, 1, 1.02, engine::kDetectorSaturationCurrent, 4 * std::atan(1.0)});
+    EXPECT_EQ(r.zmag, x.zmag);
+    EXPECT_EQ(r.r, x.r);
+    EXPECT_EQ(r.x, -x.x);
+    EXPECT_EQ(r.angZ, -x.angZ);
+    EXPECT_EQ(r.ls, x.ls);
+    EXPECT_EQ(r.q, x.q);
+    EXPECT_EQ(r.cs, x.cs);
+    EXPECT_EQ(r.d, x.d);
+    EXPECT_EQ(r.cp, x.cp);
+    EXPECT_EQ(r.rp, x.rp);
+    EXPECT_EQ(r.rho, x.rho);
+    EXPECT_EQ(r.swr, x.swr);
+    EXPECT_EQ(r.rsOrRp, row == 2 ? x.r : x.rp);
+  }
+}
+
 TEST_F(RowResultTest, ReadingsAsTypedAndTheRmOfEachEvaluation) {
   typeRow(1, "3.6", "", "0.5", "abc");
   clickMode(1, 1);
@@ -114,6 +147,42 @@ TEST_F(RowResultTest, ReadingsAsTypedAndTheRmOfEachEvaluation) {
   EXPECT_EQ(book.row(1).rm, 51.4);
   EXPECT_EQ(book.row(2).rm, 50);
   EXPECT_FALSE(book.row(3).evaluated);
+}
+
+// The hidden search evaluates rows 1 to 4 on numbers until its end: the book then holds
+// the rows as they are shown, as a Calc All afterwards takes them.
+TEST_F(RowResultTest, AfterTheHiddenSearchTheBookHoldsTheRowsShown) {
+  const char* readings[][4] = {{"3.6", "0.772", "2.2433", "0.4577"},
+                               {"4.2", "0.3945", "1.8534", "0.8369"},
+                               {"5.6", "0.3619", "0.8712", "1.8186"},
+                               {"6.34", "0.7442", "0.4854", "2.2144"}};
+  for (int i = 1; i <= 4; ++i) {
+    typeRow(i, readings[i - 1][0], readings[i - 1][1], readings[i - 1][2], readings[i - 1][3]);
+  }
+  clickMode(2, 1);
+  clickMode(3, 2);
+  int recorded = 0;
+  book.onRecorded = [&](int) { ++recorded; };
+  window.form().get<toolkit::CommandButton>("Calibrate").click();
+  EXPECT_EQ(recorded, 4);
+  analyzer::RowResult afterSearch[4];
+  for (int i = 1; i <= 4; ++i) afterSearch[i - 1] = book.row(i);
+  ASSERT_GT(module1.Req, 95000);  // the search moved
+
+  window.btnCalcAll_Click();
+  for (int i = 1; i <= 4; ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    const analyzer::RowResult& a = afterSearch[i - 1];
+    const analyzer::RowResult& b = book.row(i);
+    EXPECT_EQ(a.mode, b.mode);
+    EXPECT_EQ(a.zmag, b.zmag);
+    EXPECT_EQ(a.angZ, b.angZ);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.rsOrRp, b.rsOrRp);
+    EXPECT_EQ(a.cs, b.cs);
+    EXPECT_EQ(a.swr, b.swr);
+    EXPECT_EQ(a.rm, b.rm);
+  }
 }
 
 }  // namespace

@@ -35,8 +35,7 @@ class RowSolver {
     do {
       button.click();
     } while (button.caption() != mode);
-    const auto texts = window_.rowTexts(row);
-    return analyzer::CaptureRowResult(window_.state(), module1_, row, texts.mode, texts.vrv, texts.vrm, texts.vz);
+    return analyzer::RowResultOf(window_.lastEvaluation(), *window_.lastEvaluation().mode);
   }
 
   analyzer::AnalyzerWindow& window() { return window_; }

@@ -298,7 +298,10 @@ TEST_F(AtomicWrite, AnUncommittedFileIsDiscarded) {
 class StaleTemporaries : public AtomicWrite {
  protected:
   static std::string Temporary(const char* name, pid_t pid, const char* n = "0") {
-    return "." + std::string(name) + ".tmp-" + std::to_string(pid) + "-" + n;
+    std::string temporary(1, '.');
+    temporary += name;
+    temporary += ".tmp-" + std::to_string(pid) + "-" + n;
+    return temporary;
   }
 };
 

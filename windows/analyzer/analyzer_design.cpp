@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/row_mode.hpp"
 #include "toolkit/design.hpp"
 
 namespace tav::analyzer {
@@ -111,6 +112,7 @@ void AddMeasurementRow(Table& t, int i) {
   const Font f = Regular();
   const int top = kRowTop + kRowPitch * (i - 1);
   const int h = kRowHeight;
+  const std::string ls(engine::Caption(engine::RowMode::Ls));  // a row starts in mode Ls
   const Color zBack = (i == 1 || i == 5) ? kWhite : kWindowBack;
   //    kind      name     left   top  width height text      back         align    border     font
   t.add(kLabel,   n.label,  120,  top,  375, h,  "Z" + d,   kGrey,       kCenter, kNone,     f, row + "name");
@@ -118,7 +120,7 @@ void AddMeasurementRow(Table& t, int i) {
   t.add(kTextBox, n.vrv,   1440,  top,  855, h,  "0",       kYellow,     kCenter, kStandard, f, row + "Vrv reading, volts");
   t.add(kTextBox, n.vrm,   2280,  top,  855, h,  "0",       kYellow,     kCenter, kStandard, f, row + "Vrm reading, volts");
   t.add(kTextBox, n.vz,    3120,  top,  855, h,  "0",       kYellow,     kCenter, kStandard, f, row + "Vz reading, volts");
-  t.add(kButton,  n.mode,  4080,  top,  735, h,  "Ls",      kGrey,       kCenter, kNone,     f, row + "equivalent circuit Ls, Cs or Cp; click for the next one and to calculate the row");
+  t.add(kButton,  n.mode,  4080,  top,  735, h,  ls,        kGrey,       kCenter, kNone,     f, row + "equivalent circuit Ls, Cs or Cp; click for the next one and to calculate the row");
   t.add(kLabel,   n.z,     4800,  top,  975, h,  "- - - ",  zBack,       kRight,  kSingle,   f, row + "impedance magnitude, ohms");
   t.add(kLabel,   n.angZ,  5760,  top,  735, h,  "- - - ",  zBack,       kRight,  kSingle,   f, row + "impedance angle, degrees; light red when the readings fit no triangle");
   t.add(kLabel,   n.r,     6480,  top,  975, h,  "- - - ",  kWindowBack, kRight,  kSingle,   f, row + "resistance R, ohms");

@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
+#include "engine/row_display.hpp"
+#include "engine/row_mode.hpp"
 
 namespace tav::analyzer {
 
@@ -21,27 +24,12 @@ using engine::ParseNumber;
 
 constexpr std::array<double, kLastRow + 1> kDefaultFreq = {0, 3.6, 4.2, 5.6, 6.34, 7.12, 8.55, 14.89, 21.5};
 
-constexpr double kDefaultRline = 51.4;
-constexpr double kDefaultReq = 95000;
-constexpr double kDefaultIsat = 2.2e-8;
 constexpr double kReqForZero = 0.01;
 
 constexpr toolkit::Color kFoldedColor = toolkit::Color::fromRgb(kFoldedRgb);
 constexpr toolkit::Color kUnfoldedColor = toolkit::Color::fromRgb(kWhiteRgb);
 
-struct ModeStep {
-  std::string_view from, to, rsp, qd;
-};
-constexpr std::array<ModeStep, 3> kModeCycle = {{
-    {"Ls", "Cs", "Rs", "D"},
-    {"Cs", "Cp", "Rp", "D"},
-    {"Cp", "Ls", "Rs", "Q"},
-}};
-
-double Reading(const toolkit::TextBox& box) {
-  const double v = ParseNumber(box.text());
-  return v == 0 ? engine::kZeroReading : v;
-}
+double ZeroSubstituted(double reading) { return reading == 0 ? engine::kZeroReading : reading; }
 
 }  // namespace
 
@@ -128,51 +116,78 @@ void AnalyzerWindow::releaseControls() {
   vos3Txt_ = nullptr;
 }
 
+engine::SolverParameters AnalyzerWindow::solverParameters() const {
+  const AnalyzerState& s = state_;
+  return {module1_.Rline, module1_.Req, s.Kv1, s.Kv2, s.Kv3, s.Isat, s.Pi};
+}
+
 void AnalyzerWindow::EvaluateRow(int i) {
   if (!isRow(i) || !form_.isOpen()) return;
   const Row& row = rows_[static_cast<std::size_t>(i)];
   AnalyzerState& s = state_;
   const auto r = static_cast<std::size_t>(i);
+  RowEvaluation& e = lastEvaluation_;
 
   s.RowIndex = i;
   s.Freq[r] = ParseNumber(row.freq->text());
-  s.Vrm = Reading(*row.vrm);
-  s.Vz = Reading(*row.vz);
-  s.Vrv = Reading(*row.vrv);
-  engine::SolveImpedance(s, module1_, rline_->text(), kv1Txt_->text(), kv3Txt_->text());
+  e.row = i;
+  e.freq = s.Freq[r];
+  e.vrm = ParseNumber(row.vrm->text());
+  e.vz = ParseNumber(row.vz->text());
+  e.vrv = ParseNumber(row.vrv->text());
+  s.Vrm = ZeroSubstituted(e.vrm);
+  s.Vz = ZeroSubstituted(e.vz);
+  s.Vrv = ZeroSubstituted(e.vrv);
+  // Rm, K1 and K3 come from their boxes at every evaluation.
+  module1_.Rline = ParseNumber(rline_->text());
+  s.Kv3 = ParseNumber(kv3Txt_->text());
+  s.Kv1 = ParseNumber(kv1Txt_->text());
+  e.rline = module1_.Rline;
 
-  row.angZ->setBackColor(s.AngleFolded == 1 ? kFoldedColor : kUnfoldedColor);
+  const engine::ImpedanceResult& x = e.result =
+      engine::SolveImpedance({s.Freq[r], s.Vrv, s.Vrm, s.Vz}, solverParameters());
+  s.Vrv = x.vrv;
+  s.Vrm = x.vrm;
+  s.Vz = x.vz;
+  s.Zmag[r] = x.zmag;
+  module1_.RowCos[r] = x.cosine;
+  s.AngleFolded = x.folded ? 1 : 0;
+  s.Rpart[r] = x.r;
+  s.Xpart[r] = x.x;
+  s.AngZ[r] = x.angZ;
+  s.Rho = x.rho;
+  s.SWR = x.swr;
+  s.Ls = x.ls;
+  s.Q = x.q;
+  s.Cs = x.cs;
+  s.D = x.d;
+  s.Cp = x.cp;
+  s.Rp = x.rp;
 
-  const std::string& mode = row.mode->caption();
-  if (mode == "Ls") {
-    row.lc->setCaption(FormatNumber(s.Ls, "#0.##0uH"));
-    row.rs->setCaption(FormatNumber(s.Rpart[r], "###0.#0"));
-    row.dq->setCaption(FormatNumber(s.Q, "###0.#0"));
-  } else if (mode == "Cs") {
-    if (s.Cs > 1000) {
-      s.Cs = s.Cs / 1000;
-      row.lc->setCaption(FormatNumber(s.Cs, "###0.#0nF"));
-    } else {
-      row.lc->setCaption(FormatNumber(s.Cs, "###0.#0pF"));
-    }
-    row.dq->setCaption(FormatNumber(s.D, "###0.#0"));
-    row.rs->setCaption(FormatNumber(s.Rpart[r], "###0.#0"));
-    s.AngZ[r] = -s.AngZ[r];
-    s.Xpart[r] = -s.Xpart[r];
-  } else if (mode == "Cp") {
-    row.rs->setCaption(FormatNumber(s.Rp, "###0.#0"));
-    row.lc->setCaption(FormatNumber(s.Cp, "###0.#0pF"));
-    row.dq->setCaption(FormatNumber(s.D, "###0.#0"));
-    s.AngZ[r] = -s.AngZ[r];
-    s.Xpart[r] = -s.Xpart[r];
+  row.angZ->setBackColor(x.folded ? kFoldedColor : kUnfoldedColor);
+
+  // The fields keep what the row shows: the capacitive sign, and Cs in nF where it is
+  // shown so.
+  e.mode = engine::RowModeOf(row.mode->caption());
+  engine::ShownValues shown{x.angZ, x.x, x.r, 0, {}, 0};
+  if (e.mode) {
+    shown = engine::ShownValuesOf(x, *e.mode);
+    s.AngZ[r] = shown.angZ;
+    s.Xpart[r] = shown.x;
+    if (*e.mode == engine::RowMode::Cs) s.Cs = shown.lc;
   }
-
-  row.z->setCaption(FormatNumber(s.Zmag[r], "##.#0"));
-  row.angZ->setCaption(FormatNumber(s.AngZ[r], "##0.0"));
-  row.r->setCaption(FormatNumber(s.Rpart[r], "##0.#0"));
-  row.x->setCaption(FormatNumber(s.Xpart[r], "#0.#0"));
-  row.ro->setCaption(FormatNumber(s.Rho, "#0.##0"));
-  row.swl->setCaption(s.SWR >= 100 ? std::string(">100") : FormatNumber(s.SWR, "##0.#0"));
+  engine::RowCellTexts t = engine::FormatRowCells(x, shown);
+  if (e.mode) {
+    row.lc->setCaption(std::move(t.lc));
+    row.rs->setCaption(std::move(t.rsOrRp));
+    row.dq->setCaption(std::move(t.dq));
+  }
+  row.z->setCaption(std::move(t.z));
+  row.angZ->setCaption(std::move(t.angZ));
+  row.r->setCaption(std::move(t.r));
+  row.x->setCaption(std::move(t.x));
+  row.ro->setCaption(std::move(t.rho));
+  row.swl->setCaption(std::move(t.swr));
   if (onRowEvaluated) onRowEvaluated(i);
 }
 
@@ -187,15 +202,14 @@ AnalyzerWindow::RowTexts AnalyzerWindow::rowTexts(int i) const {
 void AnalyzerWindow::CycleRowMode(int i) {
   if (!isRow(i) || !form_.isOpen()) return;
   const Row& row = rows_[static_cast<std::size_t>(i)];
-  for (const ModeStep& step : kModeCycle) {
-    if (row.mode->caption() != step.from) continue;
-    row.mode->setCaption(std::string(step.to));
-    row.lsp->setCaption(std::string(step.to));
-    row.rsp->setCaption(std::string(step.rsp));
-    row.qd->setCaption(std::string(step.qd));
-    EvaluateRow(i);
-    return;
-  }
+  const std::optional<engine::RowMode> mode = engine::RowModeOf(row.mode->caption());
+  if (!mode) return;
+  const engine::RowModeCaptions& next = engine::CaptionsOf(engine::NextRowMode(*mode));
+  row.mode->setCaption(std::string(next.caption));
+  row.lsp->setCaption(std::string(next.caption));
+  row.rsp->setCaption(std::string(next.resistance));
+  row.qd->setCaption(std::string(next.factor));
+  EvaluateRow(i);
 }
 
 void AnalyzerWindow::btnCalcAll_Click() {
@@ -238,7 +252,7 @@ void AnalyzerWindow::Form_Load() {
   module1_.Req = kDefaultReq;
   reqTxt_->setText(FormatNumber(module1_.Req, "###.0"));
   s.CalibNumber = 0;
-  s.Isat = kDefaultIsat;
+  s.Isat = engine::kDetectorSaturationCurrent;
   s.Kv1 = 1;
   s.Kv2 = 1;
   s.Kv3 = 1;

@@ -9,11 +9,16 @@
 
 #include "windows/analyzer/analyzer_design.hpp"
 #include "windows/analyzer/analyzer_state.hpp"
+#include "windows/analyzer/row_evaluation.hpp"
 #include "toolkit/toolkit.hpp"
 #include "store/module1.hpp"
 #include "store/state_path.hpp"
 
 namespace tav::analyzer {
+
+// What the load step puts into Rm and Req.
+inline constexpr double kDefaultRline = 51.4;
+inline constexpr double kDefaultReq = 95000;
 
 class AnalyzerWindow {
  public:
@@ -52,8 +57,9 @@ class AnalyzerWindow {
   std::function<void()> onMenuCopyTable;
 
   // Runs at the end of every evaluation of a row, with its number, while the solver's
-  // values for the row are still in the state.
+  // values for the row are still in the state and lastEvaluation() is the row's.
   std::function<void(int row)> onRowEvaluated;
+  const RowEvaluation& lastEvaluation() const { return lastEvaluation_; }
 
   // The texts of row i's mode button and reading boxes while the window is open.
   struct RowTexts {
@@ -82,7 +88,11 @@ class AnalyzerWindow {
   void ReqTxt_Change();
   void Kv2txt_Change();
 
-  double MeasureTotalError();
+  // The hidden search's inputs, read once: rows 1 to 4 and the Rm box do not change
+  // while it runs, and K1 and K3 act only through the texts it writes into their boxes.
+  struct SearchInputs;
+  double MeasureTotalError(const SearchInputs& in);
+  engine::SolverParameters solverParameters() const;
 
   void ReadStateFile();
   void WriteStateFile();
@@ -117,6 +127,7 @@ class AnalyzerWindow {
   std::filesystem::path stateFilePath_;
   bool stateFileWritten_ = false;
   std::string stateFileProblem_;
+  RowEvaluation lastEvaluation_;
   toolkit::Form form_;
 
   // Bound while the window is open, null while it is closed.

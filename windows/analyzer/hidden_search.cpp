@@ -1,10 +1,14 @@
 // The analyzer window's own constant search: rows 1 to 4 taken as four reference
 // resistors, `Req` and then K2, K3, K1 raised in small steps while the total error does
 // not grow. Its button is never shown; the calibration window is the user's way.
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "windows/analyzer/analyzer_window.hpp"
+#include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
 
 namespace tav::analyzer {
@@ -25,9 +29,35 @@ constexpr std::int32_t kPasses = 450;
 
 }  // namespace
 
-double AnalyzerWindow::MeasureTotalError() {
-  for (int i = 1; i <= 4; ++i) EvaluateRow(i);
-  const AnalyzerState& s = state_;
+// The search evaluates rows 1 to 4 thousands of times and only the last evaluation of
+// each shows: it solves them on numbers and leaves the rows' cells, and every box it
+// writes, to the end. Each trial value of K1 and K3 still goes through its text, since
+// the solver reads those constants from their boxes.
+struct AnalyzerWindow::SearchInputs {
+  struct BoxText {
+    std::string text;
+    double value = 0;  // as the solver reads it
+    void write(double v) {
+      text = engine::NumberToText(v);
+      value = engine::ParseNumber(text);
+    }
+  };
+  std::array<engine::RowReadings, 4> rows{};
+  double rline = 0;
+  BoxText kv1, kv3;
+};
+
+double AnalyzerWindow::MeasureTotalError(const SearchInputs& in) {
+  AnalyzerState& s = state_;
+  module1_.Rline = in.rline;
+  s.Kv1 = in.kv1.value;
+  s.Kv3 = in.kv3.value;
+  const engine::SolverParameters p = solverParameters();
+  for (std::size_t r = 1; r <= 4; ++r) {
+    const engine::MagnitudeAndCosine m = engine::SolveMagnitudeAndCosine(in.rows[r - 1], p);
+    s.Zmag[r] = m.zmag;
+    module1_.RowCos[r] = m.cosine;
+  }
   const store::SlotArray& cos = module1_.RowCos;
   double e = std::fabs(s.Zmag[1] - s.RefR1);
   e += std::fabs(s.Zmag[2] - s.RefR2);
@@ -46,13 +76,27 @@ void AnalyzerWindow::SearchAnalyzerConstants() {
   auto& progress = form_.get<toolkit::ProgressBar>("ProgressBar1");
   auto& text1 = form_.get<toolkit::TextBox>("Text1");
 
+  SearchInputs in;
+  for (std::size_t r = 1; r <= 4; ++r) {
+    const Row& row = rows_[r];
+    const auto reading = [](const toolkit::TextBox* box) {
+      const double v = engine::ParseNumber(box->text());
+      return v == 0 ? engine::kZeroReading : v;
+    };
+    in.rows[r - 1] = {engine::ParseNumber(row.freq->text()), reading(row.vrv), reading(row.vrm), reading(row.vz)};
+  }
+  in.rline = engine::ParseNumber(rline_->text());
+  in.kv1 = {kv1Txt_->text(), engine::ParseNumber(kv1Txt_->text())};
+  in.kv3 = {kv3Txt_->text(), engine::ParseNumber(kv3Txt_->text())};
+  std::string kv2Text;
+
   // Only a strictly greater error ends a walk, so equal errors, and an error that is
   // no number, let it go on; the last step is always taken back.
-  const auto walk = [&](double& value, double step, std::int32_t steps, toolkit::TextBox* box) {
+  const auto walk = [&](double& value, double step, std::int32_t steps, SearchInputs::BoxText* box) {
     for (s.StepIndex = 1; s.StepIndex <= steps; ++s.StepIndex) {
       value = value + step;
-      if (box != nullptr) box->setText(engine::NumberToText(value));
-      s.TotalError = MeasureTotalError();
+      if (box != nullptr) box->write(value);
+      s.TotalError = MeasureTotalError(in);
       if (s.TotalError > s.BestError) break;
       s.BestError = s.TotalError;
     }
@@ -64,7 +108,7 @@ void AnalyzerWindow::SearchAnalyzerConstants() {
   s.RefR2 = kRefR2;
   s.RefR3 = kRefR3;
   s.RefR4 = kRefR4;
-  s.BestError = MeasureTotalError();
+  s.BestError = MeasureTotalError(in);
 
   // The solver reads the global directly; ReqTxt follows once at the end.
   walk(module1_.Req, kReqStep, kReqSteps, nullptr);
@@ -72,22 +116,26 @@ void AnalyzerWindow::SearchAnalyzerConstants() {
   progress.setMin(1);
   progress.setMax(static_cast<float>(kPasses));
   for (s.PassIndex = 1; s.PassIndex <= kPasses; ++s.PassIndex) {
-    s.BestError = MeasureTotalError();
+    s.BestError = MeasureTotalError(in);
     walk(s.Kv2, kConstantStep, kConstantSteps, nullptr);
-    kv2Txt_->setText(engine::NumberToText(s.Kv2));
+    // Kv2txt's change event sets Kv2 to the parse of its text.
+    kv2Text = engine::NumberToText(s.Kv2);
+    s.Kv2 = engine::ParseNumber(kv2Text);
 
-    // The solver takes K3 and K1 from their boxes, so every trial goes through them.
-    s.BestError = MeasureTotalError();
-    walk(s.Kv3, kConstantStep, kConstantSteps, kv3Txt_);
-    kv3Txt_->setText(engine::NumberToText(s.Kv3));
+    s.BestError = MeasureTotalError(in);
+    walk(s.Kv3, kConstantStep, kConstantSteps, &in.kv3);
+    in.kv3.write(s.Kv3);
 
-    s.BestError = MeasureTotalError();
-    walk(s.Kv1, kConstantStep, kConstantSteps, kv1Txt_);
-    kv1Txt_->setText(engine::NumberToText(s.Kv1));
+    s.BestError = MeasureTotalError(in);
+    walk(s.Kv1, kConstantStep, kConstantSteps, &in.kv1);
+    in.kv1.write(s.Kv1);
 
     progress.setValue(static_cast<float>(s.PassIndex));
   }
 
+  kv2Txt_->setText(std::move(kv2Text));
+  kv3Txt_->setText(std::move(in.kv3.text));
+  kv1Txt_->setText(std::move(in.kv1.text));
   text1.setText(engine::FormatNumber(s.TotalError, "#.####0"));
   reqTxt_->setText(engine::NumberToText(module1_.Req));
   for (int i = 1; i <= 4; ++i) EvaluateRow(i);

@@ -65,6 +65,35 @@ double arcCosine(double x) {
   return engine::ArcCosine(x, oneMinusSquare);
 }
 
+struct Readings {
+  double vrv = 0, vrm = 0, vz = 0;
+};
+
+double ZeroSubstituted(double reading) { return reading == 0 ? engine::kZeroReading : reading; }
+
+// A row's magnitude and its cosine, clamped at -1 and without its sign, from the
+// corrected readings; false where they give none.
+bool MagnitudeAndCosine(const Readings& v, double rline, double& zmag, double& cosine) {
+  const double divisor = 2 * v.vrm * v.vz;
+  if (!std::isfinite(v.vrv) || !std::isfinite(v.vrm) || !std::isfinite(v.vz) || divisor == 0) return false;
+  zmag = rline * v.vz / v.vrm;
+  cosine = ((-4 * (v.vrv * v.vrv) + v.vrm * v.vrm) + v.vz * v.vz) / divisor;
+  if (!(cosine >= -1)) cosine = -0.9999999;
+  if (cosine < 0) cosine = -cosine;
+  return true;
+}
+
+// A cosine above 1 takes its angle from 2 - cosine, which the window keeps in CosFolded.
+bool FoldsBack(double cosine) { return -cosine * cosine + 1 != 0 && cosine > 1; }
+
+// The readings corrected for the detector drop with the window's constants: K2 goes
+// with Vrv, K3 with Vrm, K1 with Vz.
+Readings Corrected(const CalibrationState& s, const Readings& raw) {
+  return {engine::CorrectForDiodeDrop(raw.vrv, s.K2, s.RefReq, s.Isat),
+          engine::CorrectForDiodeDrop(raw.vrm, s.K3, s.RefReq, s.Isat),
+          engine::CorrectForDiodeDrop(raw.vz, s.K1, s.RefReq, s.Isat)};
+}
+
 bool isSlot(std::int16_t k) { return k >= store::kFirstSlot && k <= store::kLastSlot; }
 
 }  // namespace
@@ -131,7 +160,7 @@ void CalibrationWindow::releaseControls() {
 
 void CalibrationWindow::Load() {
   state_.Pi = 4 * std::atan(1.0);
-  state_.Isat = 2.2e-8;
+  state_.Isat = engine::kDetectorSaturationCurrent;
   state_.CosWeight = 100000;
   state_.RefReq = 32500;
   state_.K1 = 1;
@@ -152,24 +181,19 @@ void CalibrationWindow::SolveReference() {
     noResult();
     return;
   }
-  s.Vrv = engine::CorrectForDiodeDrop(s.Vrv, s.K2, s.RefReq, s.Isat);
-  s.Vrm = engine::CorrectForDiodeDrop(s.Vrm, s.K3, s.RefReq, s.Isat);
-  s.Vz = engine::CorrectForDiodeDrop(s.Vz, s.K1, s.RefReq, s.Isat);
-  const double divisor = 2 * s.Vrm * s.Vz;
-  if (!std::isfinite(s.Vrv) || !std::isfinite(s.Vrm) || !std::isfinite(s.Vz) || divisor == 0) {
+  const Readings v = Corrected(s, {s.Vrv, s.Vrm, s.Vz});
+  s.Vrv = v.vrv;
+  s.Vrm = v.vrm;
+  s.Vz = v.vz;
+  if (!MagnitudeAndCosine(v, module_.Rline, s.Zmag, s.Cosine)) {
     noResult();
     return;
   }
 
-  s.Zmag = module_.Rline * s.Vz / s.Vrm;
-  s.Cosine = ((-4 * (s.Vrv * s.Vrv) + s.Vrm * s.Vrm) + s.Vz * s.Vz) / divisor;
-  if (!(s.Cosine >= -1)) s.Cosine = -0.9999999;
-  if (s.Cosine < 0) s.Cosine = -s.Cosine;
-
   double angle = 0;
   if (-s.Cosine * s.Cosine + 1 == 0) {
     angle = 0;
-  } else if (s.Cosine > 1) {
+  } else if (FoldsBack(s.Cosine)) {
     s.CosFolded = 2 - s.Cosine;
     angle = arcCosine(s.CosFolded);
   } else {
@@ -184,12 +208,9 @@ void CalibrationWindow::EvaluateRefRow(int i) {
   const RowFields& fields = kRowFields[static_cast<std::size_t>(i - 1)];
   CalibrationState& s = state_;
 
-  s.Vrv = engine::ParseNumber(row.Vrv->text());
-  if (s.Vrv == 0) s.Vrv = engine::kZeroReading;
-  s.Vrm = engine::ParseNumber(row.Vrm->text());
-  if (s.Vrm == 0) s.Vrm = engine::kZeroReading;
-  s.Vz = engine::ParseNumber(row.Vz->text());
-  if (s.Vz == 0) s.Vz = engine::kZeroReading;
+  s.Vrv = ZeroSubstituted(engine::ParseNumber(row.Vrv->text()));
+  s.Vrm = ZeroSubstituted(engine::ParseNumber(row.Vrm->text()));
+  s.Vz = ZeroSubstituted(engine::ParseNumber(row.Vz->text()));
 
   SolveReference();
 
@@ -206,6 +227,10 @@ void CalibrationWindow::ComputeTotalError() {
   EvaluateRefRow(2);
   EvaluateRefRow(3);
   EvaluateRefRow(4);
+  SumTotalError();
+}
+
+void CalibrationWindow::SumTotalError() {
   CalibrationState& s = state_;
   const double d1 = s.RefZ1 - s.RefR1;
   const double d2 = s.RefZ2 - s.RefR2;
@@ -225,12 +250,38 @@ void CalibrationWindow::Calculate() {
   errorTxt_->setText(engine::NumberToText(state_.TotalError));
 }
 
-void CalibrationWindow::walk(double& x, double step, std::int16_t count, TextBox* box) {
+// The search's trials evaluate the four rows on numbers: the rows' reading boxes do not
+// change while it runs, and what the rows and the constant boxes would show in between
+// is overwritten before anyone sees it. Each trial value of K1 and K3 still goes
+// through its text, as the box's change event would take it back.
+struct CalibrationWindow::SearchReadings {
+  std::array<Readings, kReferenceRows> rows{};
+};
+
+void CalibrationWindow::ComputeTrialError(const SearchReadings& in) {
+  CalibrationState& s = state_;
+  const bool solvable = s.Isat * s.RefReq != 0;
+  for (std::size_t i = 0; i < kRowFields.size(); ++i) {
+    double z = kNoResult;
+    double cosine = kNoResult;
+    if (solvable && MagnitudeAndCosine(Corrected(s, in.rows[i]), module_.Rline, z, cosine)) {
+      if (FoldsBack(cosine)) s.CosFolded = 2 - cosine;
+    } else {
+      z = kNoResult;
+      cosine = kNoResult;
+    }
+    s.*kRowFields[i].z = z;
+    s.*kRowFields[i].cos = cosine;
+  }
+  SumTotalError();
+}
+
+void CalibrationWindow::walk(double& x, double step, std::int16_t count, bool throughText, const SearchReadings& in) {
   CalibrationState& s = state_;
   for (s.StepIndex = 1; s.StepIndex <= count; ++s.StepIndex) {
     x = x + step;
-    if (box != nullptr) box->setText(engine::NumberToText(x));
-    ComputeTotalError();
+    if (throughText) x = engine::ParseNumber(engine::NumberToText(x));
+    ComputeTrialError(in);
     s.LastError = s.TotalError;
     if (s.LastError > s.BestError) break;
     s.BestError = s.LastError;
@@ -251,17 +302,25 @@ void CalibrationWindow::SearchConstants() {
   s.K3 = kConstantStart;
   k3Txt_->setText(engine::NumberToText(s.K3));
 
-  ComputeTotalError();
+  SearchReadings in;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const RowControls& row = rows_[i];
+    in.rows[i] = {ZeroSubstituted(engine::ParseNumber(row.Vrv->text())),
+                  ZeroSubstituted(engine::ParseNumber(row.Vrm->text())),
+                  ZeroSubstituted(engine::ParseNumber(row.Vz->text()))};
+  }
+
+  ComputeTrialError(in);
   s.BestError = s.TotalError;
 
-  walk(s.RefReq, kReqStep, kReqSteps, nullptr);
+  walk(s.RefReq, kReqStep, kReqSteps, false, in);
 
   progress_->setMin(1.0f);
   progress_->setMax(static_cast<float>(kPasses));
   for (s.PassIndex = 1; s.PassIndex <= kPasses; ++s.PassIndex) {
-    walk(s.K2, kConstantStep, kConstantSteps, nullptr);
-    walk(s.K3, kConstantStep, kConstantSteps, k3Txt_);
-    walk(s.K1, kConstantStep, kConstantSteps, k1Txt_);
+    walk(s.K2, kConstantStep, kConstantSteps, false, in);
+    walk(s.K3, kConstantStep, kConstantSteps, true, in);
+    walk(s.K1, kConstantStep, kConstantSteps, true, in);
     progress_->setValue(static_cast<float>(s.PassIndex));
   }
 

@@ -53,9 +53,14 @@ class CalibrationWindow {
   void bindControls();
   void releaseControls();
   void Load();
-  // Steps `x` up by `step` while the total error does not rise; `box`, when given, is
-  // written with each trial value and sets `x` back from its text.
-  void walk(double& x, double step, std::int16_t count, toolkit::TextBox* box);
+  struct SearchReadings;
+  // The total error of the fields' results.
+  void SumTotalError();
+  // ComputeTotalError for a trial of the search.
+  void ComputeTrialError(const SearchReadings& in);
+  // Steps `x` up by `step` while the total error does not rise; `throughText` sets `x`
+  // at each trial to the parse of its text, as its box would.
+  void walk(double& x, double step, std::int16_t count, bool throughText, const SearchReadings& in);
   void showSlotNumber();
   bool bound() const { return errorTxt_ != nullptr; }
 
