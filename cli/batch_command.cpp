@@ -115,10 +115,10 @@ class JsonCells {
     out += '{';
     for (std::size_t k = 0; k < texts.size(); ++k) {
       out += kKeys[k];
-      out += JsonString(*texts[k]);
+      AppendJsonString(out, *texts[k]);
     }
     out += ",\"mode\":";
-    out += JsonString(c.mode);
+    AppendJsonString(out, c.mode);
     out += ",\"angleColor\":";
     out += *color;
     out += '}';
@@ -165,10 +165,10 @@ class JsonCells {
         row.cells[k] = &f.get<toolkit::Label>(n.*results::kRowCells[k].label);
       }
     }
-    row.freq->userEdit(line.freq);
-    row.vrv->userEdit(line.vrv);
-    row.vrm->userEdit(line.vrm);
-    row.vz->userEdit(line.vz);
+    row.freq->userEdit(std::string(line.freq));
+    row.vrv->userEdit(std::string(line.vrv));
+    row.vrm->userEdit(std::string(line.vrm));
+    row.vz->userEdit(std::string(line.vz));
     // Each click cycles the mode and evaluates; a row in its mode is evaluated as it is.
     const std::string_view caption = engine::Caption(mode);
     bool clicked = false;
@@ -235,7 +235,7 @@ void JsonValues(std::string& out, const analyzer::RowResult& r) {
                                          r.ls,   r.q,   r.cs,  r.d,  r.cp,   r.rp,   r.rho, r.swr, r.rm};
   for (std::size_t k = 0; k < values.size(); ++k) {
     out += kNames[k];
-    out += JsonNumber(values[k]);
+    AppendJsonNumber(out, values[k]);
   }
   out += r.folded ? ",\"folded\":1}" : ",\"folded\":0}";
 }
@@ -386,7 +386,8 @@ int RunBatch(const Args& args, Io& io) {
     const analyzer::RowResult r = analyzer::RowResultOf(e, lineMode);
     if (format == Format::Json) {
       text += count == 0 ? "[\n{\"line\":" : ",\n{\"line\":";
-      text += std::to_string(line.line);
+      std::array<char, 24> number;  // NOLINT: written before it is read
+      text.append(number.data(), std::to_chars(number.data(), number.data() + number.size(), line.line).ptr);
       text += ",\"cells\":";
       cells.append(text, line, lineMode, e);
       text += ",\"values\":";
@@ -417,7 +418,10 @@ int RunBatch(const Args& args, Io& io) {
 
   if (format == Format::Json) text += "\n]\n";
   if (format == Format::S1p) {
-    std::sort(points.begin(), points.end(), ByFrequency);
+    // Readings usually come by frequency already.
+    if (!std::is_sorted(points.begin(), points.end(), ByFrequency)) {
+      std::sort(points.begin(), points.end(), ByFrequency);
+    }
     const TouchstonePoint* previous = nullptr;
     for (const TouchstonePoint& p : points) {
       if (LeftOut(p)) continue;

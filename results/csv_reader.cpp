@@ -43,9 +43,10 @@ struct CsvReader::State {
   std::int64_t recordLine = 0;
   std::size_t recordPrior = 0;  // bytes of the record's earlier lines, with their line ends
 
-  std::vector<std::string> fields;  // of the record being read; the first `count` are its own
-  std::size_t count = 0;
+  // The record being read builds on the last one's fields, so that their strings keep
+  // their room: the first `count` are the new record's.
   CsvRecord record;
+  std::size_t count = 0;
   bool ready = false;
 
   bool failed = false;
@@ -85,7 +86,6 @@ struct CsvReader::State {
   void emit() {
     record.line = recordLine;
     record.fields.resize(count);
-    for (std::size_t i = 0; i < count; ++i) record.fields[i].swap(fields[i]);
     count = 0;
     ready = true;
     inRecord = false;
@@ -93,10 +93,10 @@ struct CsvReader::State {
   }
 
   void addField(const char* data, std::size_t len) {
-    if (count < fields.size()) {
-      fields[count].assign(data, len);
+    if (count < record.fields.size()) {
+      record.fields[count].assign(data, len);
     } else {
-      fields.emplace_back(data, len);
+      record.fields.emplace_back(data, len);
     }
     ++count;
   }

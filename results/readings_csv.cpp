@@ -89,8 +89,8 @@ bool ReadingsReader::next() {
       systemError_ = csv_.systemError();
       return fail(csv_.errorLine(), csv_.error());
     }
-    CsvRecord& rec = csv_.record();
-    auto& fields = rec.fields;
+    const CsvRecord& rec = csv_.record();
+    const auto& fields = rec.fields;
     if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); })) continue;
     // A header is text: a line with a field written as a number, even one out of range,
     // is data.
@@ -107,10 +107,10 @@ bool ReadingsReader::next() {
                                 (LooksLikeNumber(fields[i]) ? "is out of range" : "is not a number"));
     }
     line_.line = rec.line;
-    line_.freq.swap(fields[0]);
-    line_.vrv.swap(fields[1]);
-    line_.vrm.swap(fields[2]);
-    line_.vz.swap(fields[3]);
+    line_.freq = fields[0];
+    line_.vrv = fields[1];
+    line_.vrm = fields[2];
+    line_.vz = fields[3];
     line_.mode.clear();
     if (fields.size() == 5 && !fields[4].empty()) {
       line_.mode = CanonicalMode(fields[4]);
@@ -127,7 +127,7 @@ ReadingsParse ReadReadingsCsv(std::string_view text) {
   ReadingsParse out;
   TextSource source(text);
   ReadingsReader reader(source);
-  while (reader.next()) out.lines.push_back(reader.line());
+  while (reader.next()) out.lines.emplace_back(reader.line());
   if (reader.failed()) {
     out.errorLine = reader.errorLine();
     out.error = reader.error();

@@ -13,16 +13,30 @@
 
 namespace tav::results {
 
+// A reading line as the reader holds it: its texts are valid until the reader reads on.
 struct ReadingLine {
   std::int64_t line = 0;
   // The texts as given, to be typed into a row's boxes.
+  std::string_view freq;
+  std::string_view vrv;
+  std::string_view vrm;
+  std::string_view vz;
+  std::string mode;  // "Ls", "Cs", "Cp", or empty for the run's default
+  // freq, vrv, vrm and vz as numbers: for these texts, what engine::ParseNumber gives.
+  std::array<double, 4> values{};
+};
+
+// The same, keeping its texts.
+struct ReadingLineCopy {
+  explicit ReadingLineCopy(const ReadingLine& l)
+      : line(l.line), freq(l.freq), vrv(l.vrv), vrm(l.vrm), vz(l.vz), mode(l.mode), values(l.values) {}
+  std::int64_t line;
   std::string freq;
   std::string vrv;
   std::string vrm;
   std::string vz;
-  std::string mode;  // "Ls", "Cs", "Cp", or empty for the run's default
-  // freq, vrv, vrm and vz as numbers: for these texts, what engine::ParseNumber gives.
-  std::array<double, 4> values{};
+  std::string mode;
+  std::array<double, 4> values;
 };
 
 // The reading lines of a stream of CSV, one at a time.
@@ -55,7 +69,7 @@ class ReadingsReader {
 
 struct ReadingsParse {
   bool ok = false;
-  std::vector<ReadingLine> lines;
+  std::vector<ReadingLineCopy> lines;
   std::int64_t errorLine = 0;
   std::string error;
 };

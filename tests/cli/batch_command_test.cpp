@@ -230,6 +230,27 @@ TEST(BatchCommand, CsvValuesAreTheWindowsRowByRowInTheOrderOfTheInput) {
   }
 }
 
+TEST(BatchCommand, JsonCellsAreTheTextsOfRowForVariedReadings) {
+  const auto lines = VariedReadings(150);
+  std::string input;
+  for (const auto& l : lines) input += l[0] + "," + l[1] + "," + l[2] + "," + l[3] + "," + l[4] + "\n";
+  for (const Args& params : {Args{}, Args{"--rm", "50", "--req", "0", "--k1", "1.01", "--k2", "7", "--k3", "-1.04"}}) {
+    Args args = params;
+    args.insert(args.end(), {"--format", "json", "--mode", "Cs"});
+    const Outcome b = Batch(args, input);
+    ASSERT_EQ(b.code, kExitOk) << b.err;
+    const auto cells = CellsOf(b.out);
+    ASSERT_EQ(cells.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const auto& l = lines[i];
+      Args rowArgs = params;
+      const std::string mode = l[4].empty() ? "Cs" : results::CanonicalMode(l[4]);
+      rowArgs.insert(rowArgs.end(), {"--mode", mode, "--", l[0], l[1], l[2], l[3]});
+      ASSERT_EQ(cells[i], Row(rowArgs)) << "line " << i + 1;
+    }
+  }
+}
+
 TEST(BatchCommand, JsonValuesAreTheCsvValues) {
   const auto lines = VariedReadings(300);
   std::string input;
