@@ -110,6 +110,8 @@ int Run(const ParsedArgs& parsed, std::span<const TypedOption> typed, const char
   return kExitOk;
 }
 
+ParsedArgs ParseCalibrateArgs(const Args& args) { return RmAsOneOption(ParseArgs(args, {"rm", "rline"})); }
+
 }  // namespace
 
 int RunCalculate(const Args& args, std::ostream& out, std::ostream& /*err*/) {
@@ -120,10 +122,9 @@ int RunCalculate(const Args& args, std::ostream& out, std::ostream& /*err*/) {
 }
 
 int RunCalibrate(const Args& args, std::ostream& out, std::ostream& /*err*/) {
-  const ParsedArgs parsed = RmAsOneOption(ParseArgs(args, {"rm", "rline"}));
-  return Run(parsed, {}, "btnCalibrate", out);
+  return Run(ParseCalibrateArgs(args), {}, "btnCalibrate", out);
 }
 
-void CheckCalibrateArgs(const Args& args) { References(ParseArgs(args, {"rline"})); }
+void CheckCalibrateArgs(const Args& args) { References(ParseCalibrateArgs(args)); }
 
 }  // namespace tav::cli
