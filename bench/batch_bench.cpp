@@ -109,7 +109,7 @@ std::size_t RunFloor(const std::string& text, Format format) {
     pos = end + 1;
     double v[4];
     for (double& x : v) c = std::from_chars(c, stop, x).ptr + 1;
-    const engine::RowMode mode = c >= stop ? engine::RowMode::Ls
+    const engine::RowMode mode = c >= stop     ? engine::RowMode::Ls
                                  : c[1] == 's' ? (c[0] == 'L' ? engine::RowMode::Ls : engine::RowMode::Cs)
                                                : engine::RowMode::Cp;
     auto zero = [](double r) { return r == 0 ? engine::kZeroReading : r; };
@@ -121,9 +121,12 @@ std::size_t RunFloor(const std::string& text, Format format) {
       points.push_back({v[0], {((r.r - p.rline) * (r.r + p.rline) + x * x) / den, 2 * x * p.rline / den}, line});
       continue;
     }
-    const double values[] = {v[0], v[1], v[2], v[3], r.zmag, capacitive ? -r.angZ : r.angZ, r.r, x,
-                             mode == engine::RowMode::Cp ? r.rp : r.r, r.ls, r.q, r.cs, r.d, r.cp, r.rp, r.rho,
-                             r.swr};
+    const double values[] = {v[0],  v[1],   v[2],
+                             v[3],  r.zmag, capacitive ? -r.angZ : r.angZ,
+                             r.r,   x,      mode == engine::RowMode::Cp ? r.rp : r.r,
+                             r.ls,  r.q,    r.cs,
+                             r.d,   r.cp,   r.rp,
+                             r.rho, r.swr};
     const std::string_view caption = engine::Caption(mode);
     char buf[2048];
     if (format == Format::Csv) {
@@ -143,13 +146,26 @@ std::size_t RunFloor(const std::string& text, Format format) {
       out.append(buf, w);
     } else {
       // The same keys and texts as batch's JSON; no text here needs an escape.
-      static constexpr const char* kCellKeys[] = {"{\"Z\":\"", "\",\"AngZ\":\"", "\",\"R\":\"", "\",\"X\":\"",
-                                                  "\",\"Rs\":\"", "\",\"LC\":\"", "\",\"DQ\":\"", "\",\"SWL\":\"",
-                                                  "\",\"RO\":\""};
-      static constexpr const char* kValueKeys[] = {
-          ",\"values\":{\"freq_mhz\":", ",\"vrv\":", ",\"vrm\":", ",\"vz\":", ",\"z_ohm\":",
-          ",\"ang_z_deg\":", ",\"r_ohm\":", ",\"x_ohm\":", ",\"rs_or_rp_ohm\":", ",\"ls_uh\":", ",\"q\":",
-          ",\"cs_pf\":", ",\"d\":", ",\"cp_pf\":", ",\"rp_ohm\":", ",\"rho\":", ",\"swr\":"};
+      static constexpr const char* kCellKeys[] = {"{\"Z\":\"",    "\",\"AngZ\":\"", "\",\"R\":\"",
+                                                  "\",\"X\":\"",  "\",\"Rs\":\"",   "\",\"LC\":\"",
+                                                  "\",\"DQ\":\"", "\",\"SWL\":\"",  "\",\"RO\":\""};
+      static constexpr const char* kValueKeys[] = {",\"values\":{\"freq_mhz\":",
+                                                   ",\"vrv\":",
+                                                   ",\"vrm\":",
+                                                   ",\"vz\":",
+                                                   ",\"z_ohm\":",
+                                                   ",\"ang_z_deg\":",
+                                                   ",\"r_ohm\":",
+                                                   ",\"x_ohm\":",
+                                                   ",\"rs_or_rp_ohm\":",
+                                                   ",\"ls_uh\":",
+                                                   ",\"q\":",
+                                                   ",\"cs_pf\":",
+                                                   ",\"d\":",
+                                                   ",\"cp_pf\":",
+                                                   ",\"rp_ohm\":",
+                                                   ",\"rho\":",
+                                                   ",\"swr\":"};
       out += ",\n{\"line\":";
       out.append(buf, std::to_chars(buf, buf + 24, line).ptr);
       out += ",\"cells\":";

@@ -83,8 +83,7 @@ analyzer::RowEvaluation Evaluate(const results::ReadingLine& line, const engine:
   e.vrm = line.values[2];
   e.vz = line.values[3];
   e.rline = p.rline;
-  e.result =
-      engine::SolveImpedance({e.freq, zeroSubstituted(e.vrv), zeroSubstituted(e.vrm), zeroSubstituted(e.vz)}, p);
+  e.result = engine::SolveImpedance({e.freq, zeroSubstituted(e.vrv), zeroSubstituted(e.vrm), zeroSubstituted(e.vz)}, p);
   return e;
 }
 
@@ -228,10 +227,10 @@ void CsvLine(std::string& out, std::int64_t number, const analyzer::RowResult& r
 
 void JsonValues(std::string& out, const analyzer::RowResult& r) {
   static constexpr std::array<const char*, 18> kNames = {
-      "{\"freq_mhz\":", ",\"vrv\":", ",\"vrm\":", ",\"vz\":", ",\"z_ohm\":", ",\"ang_z_deg\":", ",\"r_ohm\":",
-      ",\"x_ohm\":", ",\"rs_or_rp_ohm\":", ",\"ls_uh\":", ",\"q\":", ",\"cs_pf\":", ",\"d\":", ",\"cp_pf\":",
-      ",\"rp_ohm\":", ",\"rho\":", ",\"swr\":", ",\"rm_ohm\":"};
-  const std::array<double, 18> values = {r.freq, r.vrv, r.vrm, r.vz, r.zmag, r.angZ, r.r, r.x,   r.rsOrRp,
+      "{\"freq_mhz\":", ",\"vrv\":",   ",\"vrm\":",          ",\"vz\":",    ",\"z_ohm\":", ",\"ang_z_deg\":",
+      ",\"r_ohm\":",    ",\"x_ohm\":", ",\"rs_or_rp_ohm\":", ",\"ls_uh\":", ",\"q\":",     ",\"cs_pf\":",
+      ",\"d\":",        ",\"cp_pf\":", ",\"rp_ohm\":",       ",\"rho\":",   ",\"swr\":",   ",\"rm_ohm\":"};
+  const std::array<double, 18> values = {r.freq, r.vrv, r.vrm, r.vz, r.zmag, r.angZ, r.r,   r.x,   r.rsOrRp,
                                          r.ls,   r.q,   r.cs,  r.d,  r.cp,   r.rp,   r.rho, r.swr, r.rm};
   for (std::size_t k = 0; k < values.size(); ++k) {
     out += kNames[k];
@@ -317,8 +316,7 @@ int RunBatch(const Args& args, Io& io) {
   const std::string* state = parsed.option("state");
   if (state != nullptr) {
     if (const std::string why = WhyNotReadable(*state); !why.empty()) {
-      err << "tavrelle-cli batch: cannot read the state file " << results::PrintablePath(*state) << ": " << why
-          << "\n";
+      err << "tavrelle-cli batch: cannot read the state file " << results::PrintablePath(*state) << ": " << why << "\n";
       return kExitFailure;
     }
     ApplyStateFile(*state, window);

@@ -112,7 +112,7 @@ bool OneLine(const std::string& err) { return !err.empty() && err.find('\n') == 
 
 // What an independent reading of input without quotes expects.
 struct Expected {
-  std::vector<std::int64_t> lines;  // that give results
+  std::vector<std::int64_t> lines;              // that give results
   std::vector<std::vector<std::string>> texts;  // their four number texts
   std::int64_t errorLine = 0;
 };
@@ -283,4 +283,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (second == 2) CheckTouchstone(Batch(input, chunk, "s1p", mode), csv, results);
   return 0;
 }
-

@@ -37,9 +37,9 @@ struct CsvReader::State {
   bool finished = false;
 
   std::int64_t line = 1;
-  bool afterCr = false;        // the last byte taken ended a line with CR; an LF may follow
-  std::size_t lineBytes = 0;   // of the current line so far, without its line end
-  bool inRecord = false;       // from the first character of a record to its end
+  bool afterCr = false;       // the last byte taken ended a line with CR; an LF may follow
+  std::size_t lineBytes = 0;  // of the current line so far, without its line end
+  bool inRecord = false;      // from the first character of a record to its end
   std::int64_t recordLine = 0;
   std::size_t recordPrior = 0;  // bytes of the record's earlier lines, with their line ends
 

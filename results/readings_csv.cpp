@@ -98,8 +98,7 @@ bool ReadingsReader::next() {
     first_ = false;
     if (header) continue;
     if (fields.size() != 4 && fields.size() != 5) {
-      return fail(rec.line,
-                  "expected 4 or 5 fields (freq,vrv,vrm,vz[,mode]), found " + std::to_string(fields.size()));
+      return fail(rec.line, "expected 4 or 5 fields (freq,vrv,vrm,vz[,mode]), found " + std::to_string(fields.size()));
     }
     for (std::size_t i = 0; i < 4; ++i) {
       if (ReadNumberText(fields[i], line_.values[i])) continue;

@@ -452,8 +452,8 @@ TEST_F(BatchFilesTest, InputFromAFileOrStandardInput) {
   const Outcome missing = Batch({(dir / "none.csv").string()}, "");
   EXPECT_EQ(missing.code, kExitFailure);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "tavrelle-cli batch: cannot read " + (dir / "none.csv").string() +
-                             ": No such file or directory\n");
+  EXPECT_EQ(missing.err,
+            "tavrelle-cli batch: cannot read " + (dir / "none.csv").string() + ": No such file or directory\n");
   const Outcome directory = Batch({dir.string()}, "");
   EXPECT_EQ(directory.code, kExitFailure);
   EXPECT_EQ(directory.out, "");

@@ -55,7 +55,10 @@ TEST(CsvReader, LineNumbersCountEveryKindOfLineEndHoweverTheBytesArrive) {
       {"blank lines", " \t\n\n  \r\na,b\n\t\n", {4}},
       {"quoted line ends", "\"a\r\nb\rc\nd\",x\ne\n", {1, 5}},
       {"no last line end", "a\nb", {1, 2}},
-      {"byte-order mark", "\xEF\xBB\xBF" "a\nb\n", {1, 2}},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "a\nb\n",
+       {1, 2}},
   };
   for (const LineCase& c : cases) {
     for (const std::size_t chunk : kChunks) {
@@ -66,8 +69,19 @@ TEST(CsvReader, LineNumbersCountEveryKindOfLineEndHoweverTheBytesArrive) {
     }
   }
   // The mark is skipped only at the start, and the quoted line ends are kept.
-  EXPECT_EQ(ReadAll("\xEF\xBB\xBF" "a,b\n", 1).fields.at(0).at(0), "a");
-  EXPECT_EQ(ReadAll("a\n\xEF\xBB\xBF" "b\n", 1).fields.at(1).at(0), "\xEF\xBB\xBF" "b");
+  EXPECT_EQ(ReadAll("\xEF\xBB\xBF"
+                    "a,b\n",
+                    1)
+                .fields.at(0)
+                .at(0),
+            "a");
+  EXPECT_EQ(ReadAll("a\n\xEF\xBB\xBF"
+                    "b\n",
+                    1)
+                .fields.at(1)
+                .at(0),
+            "\xEF\xBB\xBF"
+            "b");
   EXPECT_EQ(ReadAll("\"a\r\nb\",x\n", 1).fields.at(0).at(0), "a\r\nb");
 }
 
@@ -153,8 +167,12 @@ TEST(ReadingsReader, AFirstLineIsAHeaderOnlyWhenNoFieldIsWrittenAsANumber) {
     const char* says;
   } cases[] = {
       {"freq,vrv,vrm,vz\n3.6,0.3,0.5,0.5\n", true, 2, ""},
-      {"\xEF\xBB\xBF" "freq,vrv,vrm,vz\r\n3.6,0.3,0.5,0.5\r\n", true, 2, ""},
-      {"\xEF\xBB\xBF" "3.6,0.3,0.5,0.5\n", true, 1, ""},
+      {"\xEF\xBB\xBF"
+       "freq,vrv,vrm,vz\r\n3.6,0.3,0.5,0.5\r\n",
+       true, 2, ""},
+      {"\xEF\xBB\xBF"
+       "3.6,0.3,0.5,0.5\n",
+       true, 1, ""},
       {"\n\nF (MHz),\"V rv\",,Vz,mode\n3.6,0.3,0.5,0.5\n", true, 4, ""},
       {"1e999,1e999,1e999,1e999\n3.6,0.3,0.5,0.5\n", false, 1, "frequency \"1e999\" is out of range"},
       {"3.6,-1e400,0.5,0.5\n", false, 1, "Vrv \"-1e400\" is out of range"},
@@ -181,10 +199,14 @@ TEST(ReadingsReader, OffendingFieldsAreShownEscapedAndCut) {
   } cases[] = {
       {"\x1b[2J\x1b]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"},
       {"a\\b", "a\\\\b"},
-      {"\xff\xfe" "x\xc3", "\\xff\\xfex\\xc3"},
-      {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},        // C1 control, as UTF-8
-      {"\xe2\x80\xa6ok", "\xe2\x80\xa6ok"},        // other characters stay
-      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},        // a surrogate is no UTF-8
+      {"\xff\xfe"
+       "x\xc3",
+       "\\xff\\xfex\\xc3"},
+      {"\xc2\x9b"
+       "31m",
+       "\\xc2\\x9b31m"},                     // C1 control, as UTF-8
+      {"\xe2\x80\xa6ok", "\xe2\x80\xa6ok"},  // other characters stay
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},   // a surrogate is no UTF-8
       {std::string(40, 'x'), std::string(40, 'x')},
       {std::string(41, 'x'), std::string(40, 'x') + "\xe2\x80\xa6"},
       {std::string(39, 'x') + "\xe2\x82\xac\xe2\x82\xac", std::string(39, 'x') + "\xe2\x82\xac\xe2\x80\xa6"},

@@ -2,14 +2,13 @@
 // and returns when its streams fail: a full device, a closed stream, a pipe closed early,
 // a directory for input; batch streaming through pipes in bounded memory.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
@@ -44,11 +43,11 @@ constexpr bool kMemoryMeasurable = true;
 constexpr bool kMemoryMeasurable = true;
 #endif
 
-using testing::Outcome;
-using testing::RunProgram;
 using tav::testing::ReadBytes;
 using tav::testing::TempDir;
 using tav::testing::WriteBytes;
+using testing::Outcome;
+using testing::RunProgram;
 
 // The program with its standard streams given as file descriptors (-1: closed).
 class Child {
@@ -233,7 +232,8 @@ TEST_F(CliOutputTest, AClosedStandardOutputFailsAndNothingElseTakesItsPlace) {
 
 TEST_F(CliOutputTest, APipeClosedEarlyWithBrokenPipesIgnoredFails) {
   // As from a shell that ignores SIGPIPE: the children inherit it.
-  struct sigaction ignore {}, old{};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &old);
   for (const std::string line : {"batch in.csv", "batch --format json in.csv", "batch --format s1p in.csv"}) {
@@ -325,8 +325,9 @@ long PeakMemoryOfBatch(const TempDir& dir, const std::string& format, int lines)
       csv << 1 + i * 0.001 << ",0." << i % 9973 << ",0.5,0.5" << (i % 3 == 0 ? ",Cs" : "") << "\n";
     }
   }
-  const std::string command = std::string(kTime) + " -f %M -o '" + (dir / "rss").string() + "' '" TAVRELLE_CLI_PATH
-                              "' batch --format " + format + " '" + (dir / "in.csv").string() + "' >/dev/null";
+  const std::string command = std::string(kTime) + " -f %M -o '" + (dir / "rss").string() +
+                              "' '" TAVRELLE_CLI_PATH "' batch --format " + format + " '" + (dir / "in.csv").string() +
+                              "' >/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return std::stol(ReadBytes(dir / "rss"));
 }
@@ -347,7 +348,8 @@ TEST(CliStreaming, MemoryDoesNotGrowWithTheInput) {
 }
 
 TEST(CliStreaming, AnEndlessLineEndsTheRunAtTheBoundInLittleMemory) {
-  struct sigaction ignore {}, old{};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &old);
   TempDir dir;
