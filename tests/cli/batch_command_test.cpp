@@ -20,8 +20,10 @@
 #include "results/csv_reader.hpp"
 #include "results/readings_csv.hpp"
 #include "results/results_book.hpp"
+#include "results/touchstone.hpp"
 #include "store/module1.hpp"
 #include "store/state_file.hpp"
+#include "tavrelle/version.hpp"
 #include "tests/cli/cli_run.hpp"
 #include "tests/results/touchstone_reader.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -159,8 +161,8 @@ class WindowModel {
     results::RecordEvaluations(window_, book_);
   }
 
-  std::string csvLine(long line, const std::string& mode, const std::string& freq, const std::string& vrv,
-                      const std::string& vrm, const std::string& vz) {
+  analyzer::RowResult result(long line, const std::string& mode, const std::string& freq, const std::string& vrv,
+                             const std::string& vrm, const std::string& vz) {
     auto& form = window_.form();
     form.get<toolkit::TextBox>("Freq1").userEdit(freq);
     form.get<toolkit::TextBox>("Vrv1txt").userEdit(vrv);
@@ -169,7 +171,12 @@ class WindowModel {
     if (ClickModeButtonTo(form, 1, mode) == 0) window_.EvaluateRow(1);
     analyzer::RowResult r = book_.row(1);
     r.row = static_cast<int>(line);
-    const std::string text = results::CsvText({r});
+    return r;
+  }
+
+  std::string csvLine(long line, const std::string& mode, const std::string& freq, const std::string& vrv,
+                      const std::string& vrm, const std::string& vz) {
+    const std::string text = results::CsvText({result(line, mode, freq, vrv, vrm, vz)});
     return text.substr(text.find("\r\n") + 2, text.size() - text.find("\r\n") - 4);
   }
 
@@ -326,6 +333,61 @@ TEST(BatchCommand, CsvAndTouchstoneGiveTheSameImpedanceAndCapacitiveRowsNegative
     ++point;
   }
   EXPECT_EQ(point, file.points.size());
+}
+
+// The lines of a Touchstone file without its date, which says when it was written, and
+// without the marks of folded points.
+std::vector<std::string> Unmarked(const std::string& s1p) {
+  std::vector<std::string> lines;
+  for (std::string l : Lines(s1p)) {
+    if (l.starts_with("! Date: ")) continue;
+    if (l.ends_with(" ! folded")) l.resize(l.size() - 9);
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+TEST(BatchCommand, TouchstoneIsTheDesktopExportOfTheWindowsRows) {
+  std::vector<std::array<std::string, 5>> lines;
+  for (auto l : VariedReadings(400)) {
+    l[0] = std::to_string(lines.size() % 2 == 0 ? 1000.0 - static_cast<double>(lines.size()) : -1.0 * lines.size());
+    lines.push_back(l);
+  }
+  std::string input;
+  for (const auto& l : lines) input += l[0] + "," + l[1] + "," + l[2] + "," + l[3] + "," + l[4] + "\n";
+  const Outcome b = Batch({"--format", "s1p", "--rm", "50", "--k2", "1.08"}, input);
+  ASSERT_EQ(b.code, kExitOk) << b.err;
+
+  WindowModel window({{"Rline", "50"}, {"ReqTxt", "95000"}, {"Kv1txt", "1"}, {"Kv2txt", "1.08"}, {"Kv3txt", "1"}});
+  std::vector<analyzer::RowResult> rows;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& l = lines[i];
+    rows.push_back(window.result(static_cast<long>(i + 1), l[4].empty() ? "Ls" : results::CanonicalMode(l[4]), l[0],
+                                 l[1], l[2], l[3]));
+  }
+  results::ExportContext ctx;
+  ctx.program = std::string("Tavrelle ") + std::string(kVersion);
+  ctx.rm = 50;
+  ctx.req = 95000;
+  ctx.k1 = ctx.k3 = 1;
+  ctx.k2 = 1.08;
+  const results::ExportText desktop = results::TouchstoneText(rows, ctx);
+  ASSERT_TRUE(desktop.ok);
+  const auto batchLines = Unmarked(b.out);
+  const auto desktopLines = Unmarked(desktop.text);
+  ASSERT_EQ(batchLines.size(), desktopLines.size());
+  for (std::size_t i = 0; i < batchLines.size(); ++i) ASSERT_EQ(batchLines[i], desktopLines[i]) << "line " << i + 1;
+
+  // Each point of a folded row, and only those, carries the mark.
+  std::size_t marked = 0, folded = 0;
+  for (const auto& l : Lines(b.out)) marked += l.ends_with(" ! folded") ? 1 : 0;
+  for (const auto& r : rows) {
+    const auto s = results::ReflectionCoefficient(r.r, r.x, 50);
+    folded += r.folded && r.freq >= 0 && std::isfinite(s.real()) && std::isfinite(s.imag()) ? 1 : 0;
+  }
+  EXPECT_GT(folded, 10u);
+  EXPECT_EQ(marked, folded);
+  EXPECT_NE(b.out.find(" left out"), std::string::npos);
 }
 
 TEST(BatchCommand, TouchstoneMarksFoldedLinesAndRefusesARepeatedFrequency) {
