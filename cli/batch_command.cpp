@@ -177,14 +177,14 @@ class JsonCells {
     }
     if (!clicked) window_.EvaluateRow(r);
     if (!captions_[m]) {
-      auto caption = [&row](std::string analyzer::RowNames::*label) -> const std::string& {
+      auto shown = [&row](std::string analyzer::RowNames::*label) -> const std::string& {
         for (std::size_t k = 0; k < results::kRowCells.size(); ++k) {
           if (results::kRowCells[k].label == label) return row.cells[k]->caption();
         }
         return row.mode->caption();
       };
-      captions_[m] = Captions{caption(&analyzer::RowNames::rsp), caption(&analyzer::RowNames::lsp),
-                              caption(&analyzer::RowNames::qd), row.mode->caption()};
+      captions_[m] = Captions{shown(&analyzer::RowNames::rsp), shown(&analyzer::RowNames::lsp),
+                              shown(&analyzer::RowNames::qd), row.mode->caption()};
     }
   }
 
