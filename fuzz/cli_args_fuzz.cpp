@@ -6,6 +6,7 @@
 // file and a readings file, with every "/" taken out of the arguments so that any file
 // it names lies there. The calibration search is only checked, not run: it takes
 // milliseconds.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -94,13 +95,24 @@ void CheckMessage(const std::string& err) {
   check(ValidUtf8(err));
 }
 
+// The sandbox, and the directory the fuzzer itself works in (its corpus may be named
+// relative to it).
+std::string sandbox;
+int home = -1;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  std::string dir = (std::filesystem::temp_directory_path() / "cli_args_fuzz-XXXXXX").string();
-  check(::mkdtemp(dir.data()) != nullptr);
-  check(::chdir(dir.c_str()) == 0);
+  sandbox = (std::filesystem::temp_directory_path() / "cli_args_fuzz-XXXXXX").string();
+  check(::mkdtemp(sandbox.data()) != nullptr);
+  home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  check(home >= 0 && ::chdir(sandbox.c_str()) == 0);
   ResetDirectory();
+  check(::fchdir(home) == 0);
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(sandbox, ec);
+  });
   return 0;
 }
 
@@ -117,6 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (args.size() < 16 && size > 0) args.push_back(current);
+
+  check(::chdir(sandbox.c_str()) == 0);
+  struct Home {
+    ~Home() { check(::fchdir(home) == 0); }
+  } goHome;
 
   if (!args.empty() && args[0] == "calibrate") {
     try {
