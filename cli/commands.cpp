@@ -38,9 +38,9 @@ const std::string kRowHelp = std::string(
                              "  --mode M       the row's mode: Ls, Cs or Cp (default Ls)\n";
 
 constexpr std::string_view kRowsHelp =
-    "Starts the analyzer window on the state file FILE, evaluates all eight rows, each in\n"
-    "its mode, and prints their result cells as a JSON array. Without --state the window\n"
-    "starts as on a first run, without a state file.\n"
+    "Starts the analyzer window on the state file FILE, evaluates all eight rows, each\n"
+    "in its mode, and prints their result cells as a JSON array. Without --state the\n"
+    "window starts as on a first run, without a state file.\n"
     "  --state FILE   the state file (RFinit) to start from; it must exist\n"
     "  --modes M1,...,M8\n"
     "                 the rows' modes, each Ls, Cs or Cp (default Ls for every row)\n";
