@@ -38,6 +38,13 @@ void BM_FormatNumber(benchmark::State& state, double value, const char* pattern)
 BENCHMARK_CAPTURE(BM_FormatNumber, rho, 0.898062, "#0.##0");
 BENCHMARK_CAPTURE(BM_FormatNumber, picofarads, 865.087, "###0.#0pF");
 BENCHMARK_CAPTURE(BM_FormatNumber, no_leading_zero, 0.5, "##.#0");
+// The cost should not follow the magnitude: |Z| near 1e300 has some 300 integer digits.
+BENCHMARK_CAPTURE(BM_FormatNumber, magnitude_1e15, 3.3e15 + 0.5, "#.####0");
+BENCHMARK_CAPTURE(BM_FormatNumber, magnitude_1e20, 1.2345678e20, "##.#0");
+BENCHMARK_CAPTURE(BM_FormatNumber, magnitude_1e100, 1.2345678e100, "##.#0");
+BENCHMARK_CAPTURE(BM_FormatNumber, magnitude_1e300, 1.2345678e300, "##.#0");
+BENCHMARK_CAPTURE(BM_FormatNumber, magnitude_max, 1.7976931348623157e308, "###0.#0pF");
+BENCHMARK_CAPTURE(BM_FormatNumber, twelve_decimals, 1.0 / 3.0, "0.00000000000#");
 
 void BM_SolveImpedance(benchmark::State& state) {
   engine::RowReadings in{3.6, 0.3, 0.5, 0.5};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -16,64 +17,215 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Past this, an exponent can only mean overflow or underflow; saturating keeps the
-// arithmetic bounded for any input.
-constexpr long kExponentLimit = 100000;
+// An exponent's digits saturate here, far beyond the length of any text, so that the
+// count of digits before the point can still be added to it without overflow.
+constexpr std::int64_t kExponentSaturation = 100'000'000'000'000'000;
+// Past this, a decimal exponent can only mean overflow or underflow.
+constexpr std::int64_t kExponentLimit = 100000;
 
 std::string nonFinite(double value) {
   if (std::isnan(value)) return std::string(kNotANumberText);
   return std::string(value < 0 ? kNegativeInfinityText : kInfinityText);
 }
 
-
 __extension__ using Uint128 = unsigned __int128;
 
-constexpr std::array<std::uint64_t, 10> kPowersOfTen = {1,      10,      100,      1000,      10000,
-                                                          100000, 1000000, 10000000, 100000000, 1000000000};
+constexpr std::uint32_t kLimbBase = 1000000000;  // nine decimal digits a limb
 
-// |value| rounded to `decimals` places, an exact half away from zero, as "123.45",
-// done exactly in integers: value = m x 2^e with a 53-bit m, so value x 10^decimals is
-// m x 10^decimals / 2^-e. Returns false where the result would not fit 64 bits.
-bool FixedDigits(double magnitude, int decimals, std::array<char, 400>& buf, std::size_t& len) {
-  if (decimals < 0 || decimals >= static_cast<int>(kPowersOfTen.size())) return false;
-  int exp2 = 0;
-  const double fraction = std::frexp(magnitude, &exp2);
-  const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  const int shift = 53 - exp2;  // magnitude = m / 2^shift
-  if (shift < 0) return false;
-  const Uint128 scaled = static_cast<Uint128>(m) * kPowersOfTen[static_cast<std::size_t>(decimals)];
-  Uint128 units = 0;
-  if (shift == 0) {
-    units = scaled;
-  } else if (shift < 127) {
-    units = scaled >> shift;
-    const Uint128 rest = scaled - (units << shift);
-    if (rest >= (static_cast<Uint128>(1) << (shift - 1))) ++units;
-  }  // else below half a unit: 0
-  if (units > std::numeric_limits<std::uint64_t>::max()) return false;
+// 2^(8k) in base 10^9, least significant limb first, for k up to 127: a finite double is
+// m x 2^e with e <= 1023, and m x 2^(e mod 8) stays below 2^61.
+constexpr int kPowerStep = 8;
+constexpr int kPowerCount = 128;
+constexpr int kPowerLimbs = 34;  // 2^1016 has 306 digits
+struct PowersOfTwo {
+  std::array<std::uint32_t, kPowerCount * kPowerLimbs> limbs{};
+  std::array<int, kPowerCount> size{};
+};
+constexpr PowersOfTwo makePowersOfTwo() {
+  PowersOfTwo t;
+  std::array<std::uint32_t, kPowerLimbs + 1> p{1};  // ends one step past the table
+  std::size_t n = 1;
+  for (std::size_t k = 0; k < kPowerCount; ++k) {
+    for (std::size_t i = 0; i < n; ++i) t.limbs[k * kPowerLimbs + i] = p[i];
+    t.size[k] = static_cast<int>(n);
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t x = (std::uint64_t{p[i]} << kPowerStep) + carry;
+      p[i] = static_cast<std::uint32_t>(x % kLimbBase);
+      carry = x / kLimbBase;
+    }
+    if (carry != 0) p[n++] = static_cast<std::uint32_t>(carry);
+  }
+  return t;
+}
+constexpr PowersOfTwo kPowersOfTwo = makePowersOfTwo();
 
-  std::array<char, 24> raw;
-  const auto res = std::to_chars(raw.data(), raw.data() + raw.size(), static_cast<std::uint64_t>(units));
-  auto n = static_cast<std::size_t>(res.ptr - raw.data());
-  const auto d = static_cast<std::size_t>(decimals);
-  // At least one digit before the point.
-  const std::size_t pad = n <= d ? d + 1 - n : 0;
-  std::size_t out = 0;
-  for (std::size_t k = 0; k < pad; ++k) buf[out++] = '0';
-  for (std::size_t k = 0; k < n; ++k) {
-    if (pad + k == pad + n - d && d > 0) buf[out++] = '.';
-    buf[out++] = raw[k];
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+void putPair(char* out, std::uint64_t v) {
+  out[0] = kDigitPairs[2 * v];
+  out[1] = kDigitPairs[2 * v + 1];
+}
+
+// Exactly `count` digits of v < 10^count, leading zeros included.
+void putFixedWidth(char* out, std::uint64_t v, int count) {
+  int k = count;
+  for (; k >= 2; k -= 2) {
+    putPair(out + k - 2, v % 100);
+    v /= 100;
   }
-  if (d > 0 && pad > 0) {
-    // All of the digits are decimals: "0" + zeros, then the point before the digits.
-    out = 0;
-    buf[out++] = '0';
-    buf[out++] = '.';
-    for (std::size_t k = 0; k < d - n; ++k) buf[out++] = '0';
-    for (std::size_t k = 0; k < n; ++k) buf[out++] = raw[k];
+  if (k == 1) out[0] = static_cast<char>('0' + v);
+}
+
+// Exactly nine digits of v < 10^9, leading zeros included: t is v / 10^8 in fixed point
+// with 57 fraction bits, rounded up by less than 10^-8 over the whole range, so that its
+// integer part is the first digit and each multiplication by 100 brings out the next pair.
+void putNine(char* out, std::uint32_t v) {
+  constexpr int kFractionBits = 57;
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << kFractionBits) - 1;
+  std::uint64_t t = std::uint64_t{v} * 1441151881;  // 2^57 / 10^8 rounded up
+  out[0] = static_cast<char>('0' + (t >> kFractionBits));
+  for (int k = 1; k < 9; k += 2) {
+    t = (t & kFraction) * 100;
+    putPair(out + k, t >> kFractionBits);
   }
-  len = out;
-  return true;
+}
+
+// |value| = m x 2^e with m odd, or m = 0.
+struct Binary {
+  std::uint64_t m;
+  int e;
+};
+Binary decompose(double magnitude) {
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  int e = -1074;
+  if (biased != 0) {
+    m |= std::uint64_t{1} << 52;
+    e = biased - 1075;
+  }
+  if (m == 0) return {0, 0};
+  const int zeros = std::countr_zero(m);
+  return {m >> zeros, e + zeros};
+}
+
+// The digits of the integer m x 2^e (m < 2^53, 0 <= e <= 1023), at most 309 of them.
+// Beyond 64 bits it is one pass over a table power of two, nine digits a step.
+constexpr std::size_t kIntegerDigitsMax = 320;
+char* putInteger(char* out, std::uint64_t m, int e) {
+  if (std::bit_width(m) + e <= 64) return std::to_chars(out, out + 20, m << e).ptr;
+  const auto k = static_cast<std::size_t>(e / kPowerStep);
+  // m x 2^(e mod 8) < 2^61 is a x 10^9 + b, so no column sum below reaches 2^62.
+  const std::uint64_t scaled = m << (e % kPowerStep);
+  const std::uint64_t a = scaled / kLimbBase;
+  const std::uint64_t b = scaled % kLimbBase;
+  const std::uint32_t* power = &kPowersOfTwo.limbs[k * kPowerLimbs];
+  const int n = kPowersOfTwo.size[k];
+  std::array<std::uint32_t, kPowerLimbs + 3> limbs;
+  std::size_t len = 0;
+  std::uint64_t carry = 0;
+  std::uint64_t below = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::uint64_t x = b * power[i] + a * below + carry;
+    limbs[len++] = static_cast<std::uint32_t>(x % kLimbBase);
+    carry = x / kLimbBase;
+    below = power[i];
+  }
+  carry += a * below;
+  while (carry != 0) {
+    limbs[len++] = static_cast<std::uint32_t>(carry % kLimbBase);
+    carry /= kLimbBase;
+  }
+  out = std::to_chars(out, out + 10, limbs[len - 1]).ptr;
+  for (std::size_t i = len - 1; i-- > 0; out += 9) putNine(out, limbs[i]);
+  return out;
+}
+
+constexpr std::size_t kShortDecimalsMax = 19;  // 10^19 < 2^64
+constexpr std::array<std::uint64_t, kShortDecimalsMax + 1> kPowersOfTen = [] {
+  std::array<std::uint64_t, kShortDecimalsMax + 1> p{1};
+  for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+  return p;
+}();
+
+// |value| rounded to `decimals` places, an exact half away from zero, judged on the
+// double's exact binary value: the integer digits (at least one), the fraction digits,
+// and then `zeros` more zeros. A double has at most 309 integer and 1074 fraction digits.
+struct FixedDigits {
+  std::array<char, kIntegerDigitsMax> integerBuf;
+  std::array<char, kShortDecimalsMax> fractionBuf;
+  std::string longFraction;
+  std::string_view integer;
+  std::string_view fraction;
+  std::size_t zeros = 0;
+
+  FixedDigits(double magnitude, std::size_t decimals);
+  FixedDigits(const FixedDigits&) = delete;
+  FixedDigits& operator=(const FixedDigits&) = delete;
+  bool integerIsZero() const { return integer.size() == 1 && integer[0] == '0'; }
+};
+
+FixedDigits::FixedDigits(double magnitude, std::size_t decimals) {
+  const auto [m, e] = decompose(magnitude);
+  if (e >= 0) {
+    integer = {integerBuf.data(), static_cast<std::size_t>(putInteger(integerBuf.data(), m, e) - integerBuf.data())};
+    zeros = decimals;
+    return;
+  }
+  const int shift = -e;  // value = m / 2^shift
+  const std::uint64_t whole = shift < 64 ? m >> shift : 0;
+  const std::uint64_t part = shift < 64 ? m & ((std::uint64_t{1} << shift) - 1) : m;
+  if (decimals <= kShortDecimalsMax) {
+    // part x 10^decimals < 2^117: the rounded decimals and the rest, exactly.
+    std::uint64_t units = 0;
+    std::uint64_t carried = whole;
+    if (shift < 128) {
+      const Uint128 scaled = static_cast<Uint128>(part) * kPowersOfTen[decimals];
+      units = static_cast<std::uint64_t>(scaled >> shift);
+      const Uint128 rest = scaled - (static_cast<Uint128>(units) << shift);
+      if (rest >= (static_cast<Uint128>(1) << (shift - 1))) ++units;
+      if (units == kPowersOfTen[decimals]) {
+        units = 0;
+        ++carried;
+      }
+    }  // else less than half a unit
+    const auto end = std::to_chars(integerBuf.data(), integerBuf.data() + 20, carried).ptr;
+    integer = {integerBuf.data(), static_cast<std::size_t>(end - integerBuf.data())};
+    putFixedWidth(fractionBuf.data(), units, static_cast<int>(decimals));
+    fraction = {fractionBuf.data(), decimals};
+    return;
+  }
+  // Many decimals: the exact conversion, which rounds to nearest. The value has `shift`
+  // fraction digits, so only one with exactly one more than `decimals` is a tie; at
+  // that length its conversion is exact and ends in 5, which is rounded up here.
+  const auto fractionDigits = static_cast<std::size_t>(shift);
+  const bool tie = fractionDigits == decimals + 1;
+  const std::size_t precision = std::min(fractionDigits, decimals + (tie ? 1 : 0));
+  longFraction.resize(precision + 24);
+  const auto res = std::to_chars(longFraction.data(), longFraction.data() + longFraction.size(), magnitude,
+                                 std::chars_format::fixed, static_cast<int>(precision));
+  longFraction.resize(static_cast<std::size_t>(res.ptr - longFraction.data()));
+  if (tie) {
+    longFraction.pop_back();
+    std::size_t k = longFraction.size();
+    for (; k > 0 && (longFraction[k - 1] == '9' || longFraction[k - 1] == '.'); --k) {
+      if (longFraction[k - 1] == '9') longFraction[k - 1] = '0';
+    }
+    if (k == 0) {
+      longFraction.insert(longFraction.begin(), '1');
+    } else {
+      ++longFraction[k - 1];
+    }
+  }
+  const std::size_t point = longFraction.find('.');
+  std::copy_n(longFraction.data(), point, integerBuf.data());  // below 2^53: 16 digits
+  integer = {integerBuf.data(), point};
+  fraction = std::string_view(longFraction).substr(point + 1);
+  zeros = decimals - fraction.size();
 }
 }  // namespace
 
@@ -110,7 +262,7 @@ double ParseNumber(std::string_view text) {
   if (digits.empty()) return 0.0;
   if (pointPos < 0) pointPos = static_cast<long>(digits.size());
 
-  long exponent = 0;
+  std::int64_t exponent = 0;
   if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
     std::size_t j = i + 1;
     auto skip = [&] {
@@ -123,29 +275,33 @@ double ParseNumber(std::string_view text) {
       ++j;
     }
     bool any = false;
-    long value = 0;
+    std::int64_t value = 0;
     for (;;) {
       skip();
       if (j >= n || !isDigit(text[j])) break;
       any = true;
-      if (value < kExponentLimit) value = value * 10 + (text[j] - '0');
+      if (value < kExponentSaturation) {
+        value = std::min<std::int64_t>(value * 10 + (text[j] - '0'), kExponentSaturation);
+      }
       ++j;
     }
     if (any) exponent = expNegative ? -value : value;
   }
 
   // Leading zeros carry no value; dropping them keeps the decimal exponent honest.
+  // Trailing zeros carry none either, and would only lengthen the conversion.
   std::size_t first = 0;
   while (first < digits.size() && digits[first] == '0') ++first;
   if (first == digits.size()) return negative ? -0.0 : 0.0;
-  const long leadingZeros = static_cast<long>(first);
+  std::size_t last = digits.size();
+  while (digits[last - 1] == '0') --last;
   // value = 0.d1d2d3... x 10^decimalExponent
-  long decimalExponent = pointPos - leadingZeros + exponent;
-  if (decimalExponent > kExponentLimit) decimalExponent = kExponentLimit;
-  if (decimalExponent < -kExponentLimit) decimalExponent = -kExponentLimit;
+  const std::int64_t decimalExponent =
+      std::clamp(static_cast<std::int64_t>(pointPos) - static_cast<std::int64_t>(first) + exponent, -kExponentLimit,
+                 kExponentLimit);
 
   // "0.<digits>e<exponent>", on the stack for any ordinary number.
-  const std::size_t significant = digits.size() - first;
+  const std::size_t significant = last - first;
   std::array<char, 96> small;
   std::string large;
   char* normal = small.data();
@@ -265,7 +421,7 @@ std::string FormatNumber(double value, std::string_view pattern) {
   // decimals, then any literal unit text.
   const std::size_t point = pattern.find('.');
   const std::string_view intPart = pattern.substr(0, point);
-  int decimals = 0;
+  std::size_t decimals = 0;
   std::size_t k = point == std::string_view::npos ? pattern.size() : point + 1;
   while (k < pattern.size() && (pattern[k] == '#' || pattern[k] == '0')) {
     ++decimals;
@@ -280,29 +436,15 @@ std::string FormatNumber(double value, std::string_view pattern) {
     return out;
   }
 
-  const double magnitude = std::fabs(value);
-  std::array<char, 400> buf;  // filled up to len
-  std::size_t len = 0;
-  if (!FixedDigits(magnitude, decimals, buf, len)) {
-    // Too large for the integer path: the exact conversion breaks ties to even, and a
-    // tie at `decimals` places is exactly a value whose 2^(decimals+1) multiple is an
-    // odd integer, so such a value is nudged up to the next double first.
-    double m = magnitude;
-    const double twice = std::ldexp(m, decimals + 1);
-    if (twice < 9007199254740992.0 && std::floor(twice) == twice && std::fmod(twice, 2.0) == 1.0) {
-      m = std::nextafter(m, std::numeric_limits<double>::infinity());
-    }
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), m, std::chars_format::fixed, decimals);
-    len = static_cast<std::size_t>(res.ptr - buf.data());
-  }
-  std::string_view digits(buf.data(), len);
-
+  const FixedDigits digits(std::fabs(value), decimals);
+  const bool integerShown = zeroBeforePoint || decimals == 0 || !digits.integerIsZero();
   std::string out;
-  out.reserve(digits.size() + suffix.size() + 2);
+  out.reserve(1 + digits.integer.size() + 1 + decimals + suffix.size());
   if (value < 0) out.push_back('-');
-  if (!zeroBeforePoint && digits.size() > 1 && digits[0] == '0' && digits[1] == '.') digits.remove_prefix(1);
-  out.append(digits);
-  if (decimals == 0 && point != std::string_view::npos) out.push_back('.');
+  if (integerShown) out.append(digits.integer);
+  if (point != std::string_view::npos) out.push_back('.');
+  out.append(digits.fraction);
+  out.append(digits.zeros, '0');
   out.append(suffix);
   return out;
 }

@@ -17,8 +17,9 @@ std::string NumberToText(double value);
 std::string NumberToText(std::int32_t value);
 
 // The value under a digit pattern such as "##0.#0" or "#0.##0uH": rounded to the
-// pattern's decimals (an exact half away from zero), integer part in full, the unit
-// suffix copied after the digits.
+// pattern's decimals, however many (an exact half of the double's exact value away from
+// zero), integer part in full, the unit suffix copied after the digits. A pattern
+// without "." is all integer part.
 std::string FormatNumber(double value, std::string_view pattern);
 // Without a pattern: a double as NumberToText, a 16-bit integer as its digits, a text as is.
 std::string FormatNumber(double value);

@@ -1,34 +1,99 @@
 #include "qt/results_commands.hpp"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 
-#include "store/file_io.hpp"
-#include "results/csv_export.hpp"
 #include "qt/results_window.hpp"
+#include "results/csv_export.hpp"
 #include "results/table_text.hpp"
 #include "results/touchstone.hpp"
+#include "store/file_io.hpp"
 
 namespace tav::results::qt {
 namespace {
 
 constexpr const char* kNothingEvaluated = "No row has been evaluated yet, so there is nothing to export.";
+constexpr const char* kNoFrequency = "No evaluated row has a frequency, so there is nothing to export.";
+constexpr const char* kLastFolderKey = "export/lastFolder";
+
+QSettings Settings() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tavrelle", "Tavrelle"); }
 
 }  // namespace
 
 DesktopHooks DesktopHooks::Dialogs() {
   DesktopHooks h;
-  h.chooseSavePath = [](QWidget* parent, const QString& caption, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, caption, QString(), filter);
+  h.chooseSavePath = [](QWidget* parent, const QString& caption, const QString& suggested, const QString& filter) {
+    QFileDialog dialog(parent, caption, suggested, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The dialog adds the suffix itself, so that it asks before replacing that file.
+    dialog.setDefaultSuffix(QFileInfo(suggested).suffix());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().front();
   };
   h.tell = [](QWidget* parent, const QString& title, const QString& message) {
     QMessageBox::warning(parent, title, message);
   };
+  h.lastFolder = [] {
+    const QString folder = Settings().value(kLastFolderKey).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+  };
+  h.rememberFolder = [](const QString& folder) { Settings().setValue(kLastFolderKey, folder); };
   return h;
+}
+
+QString SuggestedFileName(const QDate& date, const QString& suffix) {
+  return "tavrelle-" + date.toString("yyyy-MM-dd") + "." + suffix;
+}
+
+QRect PlaceBeside(const QRect& anchor, QSize size, const QRect& screen) {
+  constexpr int kGap = 8;
+  // Smaller than this, the chart and the plots would be unreadable: rather cover part of
+  // the main window.
+  constexpr QSize kSmallest(480, 400);
+  size = size.boundedTo(screen.size());
+  const QSize smallest = kSmallest.boundedTo(size);
+  auto fit = [](int room, int least, int most) { return std::clamp(room, least, most); };
+  // Beside on the left or the right, top edges level; or under or over it, left edges
+  // level. Where the room is short the window shrinks, down to the smallest size, and
+  // then moves in from the screen's edge over the main window.
+  const int y = std::clamp(anchor.top(), screen.top(), screen.bottom() + 1 - size.height());
+  const int x = std::clamp(anchor.left(), screen.left(), screen.right() + 1 - size.width());
+  const int w = fit(screen.right() - anchor.right() - kGap, smallest.width(), size.width());
+  const int wl = fit(anchor.left() - screen.left() - kGap, smallest.width(), size.width());
+  const int h = fit(screen.bottom() - anchor.bottom() - kGap, smallest.height(), size.height());
+  const int ha = fit(anchor.top() - screen.top() - kGap, smallest.height(), size.height());
+  const QRect sides[] = {
+      {QPoint(std::min(anchor.right() + 1 + kGap, screen.right() + 1 - w), y), QSize(w, size.height())},
+      {QPoint(std::max(anchor.left() - kGap - wl, screen.left()), y), QSize(wl, size.height())},
+      {QPoint(x, std::min(anchor.bottom() + 1 + kGap, screen.bottom() + 1 - h)), QSize(size.width(), h)},
+      {QPoint(x, std::max(anchor.top() - kGap - ha, screen.top())), QSize(size.width(), ha)},
+  };
+  auto hidden = [&](const QRect& r) {
+    const QRect both = r.intersected(anchor);
+    return both.isEmpty() ? 0 : both.width() * both.height();
+  };
+  auto area = [](const QRect& r) { return r.width() * r.height(); };
+  // Whole and clear of the main window where it can; else clear and largest; else as
+  // little over it as it can.
+  for (const QRect& r : sides) {
+    if (r.size() == size && hidden(r) == 0) return r;
+  }
+  return *std::min_element(std::begin(sides), std::end(sides), [&](const QRect& a, const QRect& b) {
+    if (hidden(a) != hidden(b)) return hidden(a) < hidden(b);
+    return area(a) > area(b);
+  });
 }
 
 ResultsCommands::ResultsCommands(ResultsBook& book, std::function<ExportContext()> context, DesktopHooks hooks)
@@ -49,10 +114,28 @@ void ResultsCommands::showResults() {
     window_ = new ResultsWindow;
     window_->setAttribute(Qt::WA_DeleteOnClose);
     refresh();
+    place();
   }
   window_->show();
   window_->raise();
   window_->activateWindow();
+}
+
+void ResultsCommands::closeResults() {
+  if (window_ != nullptr) window_->close();
+}
+
+void ResultsCommands::place() {
+  QWidget* main = hooks_.mainWindow ? hooks_.mainWindow() : nullptr;
+  if (main == nullptr || !main->isVisible() || main->screen() == nullptr) return;
+  const QRect frame = main->frameGeometry();
+  const QRect client = main->geometry();
+  // The new window has no frame before it is shown: take the main window's measure.
+  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                         frame.bottom() - client.bottom());
+  const QRect at = PlaceBeside(frame, window_->size().grownBy(margins), main->screen()->availableGeometry());
+  window_->resize(at.size().shrunkBy(margins));
+  window_->move(at.topLeft());  // a window's position is that of its frame
 }
 
 void ResultsCommands::refresh() {
@@ -69,41 +152,54 @@ void ResultsCommands::scheduleRefresh() {
 }
 
 bool ResultsCommands::save(QWidget* parent, const QString& caption, const QString& filter, const QString& suffix,
-                           const std::string& contents) {
-  QString path = hooks_.chooseSavePath(parent, caption, filter);
+                           const std::string& contents, const std::string& note) {
+  const QString name = SuggestedFileName(QDate::currentDate(), suffix);
+  const QString folder = hooks_.lastFolder ? hooks_.lastFolder() : QString();
+  QString path = hooks_.chooseSavePath(parent, caption, folder.isEmpty() ? name : QDir(folder).filePath(name), filter);
   if (path.isEmpty()) return false;
   if (QFileInfo(path).suffix().isEmpty()) path += "." + suffix;
   std::string reason;
-  if (!store::WriteFileAtomically(path.toStdString(), contents, &reason)) {
+  if (!store::WriteFileAtomically(QFile::encodeName(path).toStdString(), contents, &reason)) {
     hooks_.tell(parent, caption, "The file was not written.\n" + QString::fromStdString(reason));
     return false;
   }
+  if (hooks_.rememberFolder) hooks_.rememberFolder(QFileInfo(path).absolutePath());
+  if (!note.empty())
+    hooks_.tell(parent, caption, QFileInfo(path).fileName() + " was written.\n" + QString::fromStdString(note));
   return true;
 }
 
 bool ResultsCommands::exportTouchstone(QWidget* parent) {
   const QString caption = "Export Touchstone";
-  const auto rows = book_.evaluatedByFrequency();
-  if (rows.empty()) {
+  if (book_.evaluatedByFrequency().empty()) {
     hooks_.tell(parent, caption, kNothingEvaluated);
     return false;
   }
-  const ExportText text = TouchstoneText(rows, context_());
+  const ExportRows rows = book_.forTouchstone();
+  if (rows.rows.empty()) {
+    hooks_.tell(parent, caption, QString(kNoFrequency) + "\n" + QString::fromStdString(LeftOutNote(rows)));
+    return false;
+  }
+  const ExportText text = TouchstoneText(rows.rows, context_());
   if (!text.ok) {
     hooks_.tell(parent, caption, QString::fromStdString(text.error));
     return false;
   }
-  return save(parent, caption, "Touchstone one-port (*.s1p)", "s1p", text.text);
+  return save(parent, caption, "Touchstone one-port (*.s1p)", "s1p", text.text, LeftOutNote(rows, text.leftOut));
 }
 
 bool ResultsCommands::exportCsv(QWidget* parent) {
   const QString caption = "Export CSV";
-  const auto rows = book_.evaluatedByFrequency();
-  if (rows.empty()) {
+  if (book_.evaluatedByFrequency().empty()) {
     hooks_.tell(parent, caption, kNothingEvaluated);
     return false;
   }
-  return save(parent, caption, "CSV (*.csv)", "csv", CsvText(rows));
+  const ExportRows rows = book_.forCsv();
+  if (rows.rows.empty()) {
+    hooks_.tell(parent, caption, QString(kNoFrequency) + "\n" + QString::fromStdString(LeftOutNote(rows)));
+    return false;
+  }
+  return save(parent, caption, "CSV (*.csv)", "csv", CsvText(rows.rows), LeftOutNote(rows));
 }
 
 void ResultsCommands::copyTable(const toolkit::Form& base) {

@@ -2,7 +2,9 @@
 // exports with their file dialogs, and copying the table to the clipboard.
 #pragma once
 
+#include <QDate>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <functional>
 
@@ -19,15 +21,33 @@ namespace tav::results::qt {
 
 class ResultsWindow;
 
-// What the commands ask of the desktop; tests put their own in.
+// What the commands ask of the desktop; tests put their own in. Any may be left empty
+// but chooseSavePath and tell.
 struct DesktopHooks {
-  // The path chosen in a save dialog, or empty when cancelled.
-  std::function<QString(QWidget* parent, const QString& caption, const QString& filter)> chooseSavePath;
+  // The path chosen in a save dialog that starts at `suggested`, or empty when cancelled.
+  std::function<QString(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)>
+      chooseSavePath;
   // A modal message box with an OK button.
   std::function<void(QWidget* parent, const QString& title, const QString& message)> tell;
+  // The folder of the last export, kept from run to run, and its update.
+  std::function<QString()> lastFolder;
+  std::function<void(const QString& folder)> rememberFolder;
+  // The main window, which the Results window opens beside.
+  std::function<QWidget*()> mainWindow;
 
+  // Dialogs, and the last folder in the user's settings.
   static DesktopHooks Dialogs();
 };
+
+// "tavrelle-2026-12-22.s1p": the name an export suggests on `date`.
+QString SuggestedFileName(const QDate& date, const QString& suffix);
+
+// Where a window of frame size `size` goes beside the window whose frame is `anchor`,
+// both on the screen area `screen`: to its right, left, below or above it, the first
+// side where it fits whole; else shrunk, down to a readable size, on the side that
+// leaves it largest; with too little room anywhere, where it covers least of the
+// anchor. Always within the screen.
+QRect PlaceBeside(const QRect& anchor, QSize size, const QRect& screen);
 
 class ResultsCommands {
  public:
@@ -38,23 +58,30 @@ class ResultsCommands {
   ResultsCommands(const ResultsCommands&) = delete;
   ResultsCommands& operator=(const ResultsCommands&) = delete;
 
-  // "Smith Chart and Plots...": opens the one Results window, or raises it when open.
+  // "Smith Chart and Plots...": opens the one Results window beside the main window, or
+  // raises it when open.
   void showResults();
   // The open Results window, or null.
   ResultsWindow* resultsWindow() const;
+  // Closes the Results window if it is open: it goes with the main window.
+  void closeResults();
 
-  // "Export Touchstone..." and "Export CSV...": true when a file was written.
+  // "Export Touchstone..." and "Export CSV...": true when a file was written. Rows
+  // without a frequency are left out, and for Touchstone, of rows at one frequency all
+  // but the last evaluated; a message then says which.
   bool exportTouchstone(QWidget* parent);
   bool exportCsv(QWidget* parent);
 
-  // "Copy Table": the analyzer window's rows as shown, tab-separated, to the clipboard.
+  // "Copy Table": the analyzer window's parameters and rows as shown, tab-separated, to
+  // the clipboard.
   void copyTable(const toolkit::Form& base);
 
  private:
   bool save(QWidget* parent, const QString& caption, const QString& filter, const QString& suffix,
-            const std::string& contents);
+            const std::string& contents, const std::string& note);
   void refresh();
   void scheduleRefresh();
+  void place();
 
   ResultsBook& book_;
   std::function<ExportContext()> context_;

@@ -17,6 +17,13 @@ ResultsMenu::ResultsMenu(analyzer::AnalyzerWindow& window, std::string program, 
   window_.onMenuCopyTable = [this] {
     if (window_.form().isOpen()) commands_->copyTable(window_.form());
   };
+  // The Results window shows the analyzer window's rows: it has no life of its own.
+  self_ = std::make_shared<ResultsMenu*>(this);
+  toolkit::Form& form = window_.form();
+  form.onClosed = [inner = std::move(form.onClosed), self = std::weak_ptr<ResultsMenu*>(self_)] {
+    if (const auto menu = self.lock()) (*menu)->commands_->closeResults();
+    if (inner) inner();
+  };
 }
 
 ResultsMenu::~ResultsMenu() {

@@ -1,5 +1,6 @@
 // The Results menu of the analyzer window, wired: every evaluation of a row is taken
-// into the results book, and the menu's four items run the Results commands.
+// into the results book, the menu's four items run the Results commands, and the
+// Results window closes with the analyzer window.
 #pragma once
 
 #include <memory>
@@ -31,6 +32,8 @@ class ResultsMenu {
   std::string program_;
   ResultsBook book_;
   std::unique_ptr<ResultsCommands> commands_;
+  // Alive as long as this object: the hook left in the window's form asks it.
+  std::shared_ptr<ResultsMenu*> self_;
 };
 
 }  // namespace tav::results::qt

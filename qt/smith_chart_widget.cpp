@@ -1,6 +1,7 @@
 #include "qt/smith_chart_widget.hpp"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -68,6 +69,34 @@ int SmithChartWidget::rowAt(QPointF pos) const {
   return best;
 }
 
+QFont SmithChartWidget::labelFont() const {
+  QFont bold = font();
+  bold.setBold(true);
+  return bold;
+}
+
+std::vector<LabelPlace> SmithChartWidget::labelPlaces() const {
+  const QFontMetricsF metrics(labelFont());
+  std::vector<std::complex<double>> centres;
+  std::vector<Box> sizes;
+  for (const auto& m : markers_) {
+    const QPointF at = toWidget(m.gammaRe, m.gammaIm);
+    centres.emplace_back(at.x(), at.y());
+    sizes.push_back({0, 0, metrics.horizontalAdvance(QString::number(m.row.row)) + 2, metrics.height()});
+  }
+  return PlaceLabels(centres, sizes, kMarkerRadius, {0, 0, double(width()), double(height())});
+}
+
+std::optional<std::pair<QRectF, bool>> SmithChartWidget::labelPlace(int row) const {
+  const auto places = labelPlaces();
+  for (std::size_t i = 0; i < markers_.size(); ++i) {
+    if (markers_[i].row.row != row) continue;
+    const Box& b = places[i].box;
+    return std::pair{QRectF(b.left, b.top, b.width, b.height), places[i].leader};
+  }
+  return std::nullopt;
+}
+
 void SmithChartWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -107,16 +136,26 @@ void SmithChartWidget::paintEvent(QPaintEvent*) {
     p.drawText(at + QPointF(2, -2), QString::number(r));
   }
 
-  QFont bold = font();
-  bold.setBold(true);
-  p.setFont(bold);
+  const std::vector<LabelPlace> places = labelPlaces();
+  p.setPen(QPen(palette().color(QPalette::Text), 1));
+  for (std::size_t i = 0; i < markers_.size(); ++i) {
+    if (!places[i].leader) continue;
+    const QPointF at = toWidget(markers_[i].gammaRe, markers_[i].gammaIm);
+    const Box& b = places[i].box;
+    // To the nearest point of the label.
+    const QPointF to(std::clamp(at.x(), b.left, b.right()), std::clamp(at.y(), b.top, b.bottom()));
+    p.drawLine(at, to);
+  }
   for (const auto& m : markers_) {
-    const QPointF at = toWidget(m.gammaRe, m.gammaIm);
     p.setPen(QPen(Qt::black, 1));
     p.setBrush(markerColor());
-    p.drawEllipse(at, kMarkerRadius, kMarkerRadius);
-    p.setPen(palette().color(QPalette::Text));
-    p.drawText(at + QPointF(kMarkerRadius + 2, -kMarkerRadius - 1), QString::number(m.row.row));
+    p.drawEllipse(toWidget(m.gammaRe, m.gammaIm), kMarkerRadius, kMarkerRadius);
+  }
+  p.setFont(labelFont());
+  p.setPen(palette().color(QPalette::Text));
+  for (std::size_t i = 0; i < markers_.size(); ++i) {
+    const Box& b = places[i].box;
+    p.drawText(QRectF(b.left, b.top, b.width, b.height), Qt::AlignCenter, QString::number(markers_[i].row.row));
   }
 }
 

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
 #include <QWidget>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "results/smith.hpp"
 #include "windows/analyzer/row_result.hpp"
 
 namespace tav::results::qt {
@@ -23,6 +26,9 @@ class SmithChartWidget final : public QWidget {
   std::optional<QPointF> markerCentre(int row) const;
   // The row whose marker is under `pos`, or 0.
   int rowAt(QPointF pos) const;
+  // Where row `row`'s number is drawn, and whether a leader line joins it to its
+  // marker; nothing when the row has no marker.
+  std::optional<std::pair<QRectF, bool>> labelPlace(int row) const;
 
   static QColor markerColor();
 
@@ -42,6 +48,9 @@ class SmithChartWidget final : public QWidget {
   QPointF centre() const;
   double radius() const;
   QPointF toWidget(double re, double im) const;
+  QFont labelFont() const;
+  // One per marker, in marker order.
+  std::vector<LabelPlace> labelPlaces() const;
 
   std::vector<Marker> markers_;
 };

@@ -1,13 +1,19 @@
 #include "results/results_book.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <limits>
+#include <memory>
+
+#include "engine/number_text.hpp"
 
 namespace tav::results {
 
 void ResultsBook::record(int row, analyzer::RowResult result) {
   if (row < kFirstRow || row > kLastRow) return;
   rows_[static_cast<std::size_t>(row)] = std::move(result);
+  evaluatedAt_[static_cast<std::size_t>(row)] = ++records_;
   if (onRecorded) onRecorded(row);
 }
 
@@ -21,10 +27,93 @@ std::vector<analyzer::RowResult> ResultsBook::evaluatedByFrequency() const {
   return EvaluatedByFrequency({rows_.begin() + kFirstRow, rows_.begin() + kLastRow + 1});
 }
 
+ExportRows ResultsBook::forCsv() const {
+  ExportRows out;
+  for (auto& r : evaluatedByFrequency()) {
+    if (std::isfinite(r.freq)) {
+      out.rows.push_back(std::move(r));
+    } else {
+      out.withoutFrequency.push_back(r.row);
+    }
+  }
+  std::sort(out.withoutFrequency.begin(), out.withoutFrequency.end());
+  return out;
+}
+
+ExportRows ResultsBook::forTouchstone() const {
+  ExportRows all = forCsv();
+  ExportRows out;
+  out.withoutFrequency = std::move(all.withoutFrequency);
+  // Sorted by frequency, rows of one frequency stand together.
+  for (std::size_t first = 0; first < all.rows.size();) {
+    std::size_t end = first + 1;
+    while (end < all.rows.size() && all.rows[end].freq == all.rows[first].freq) ++end;
+    std::size_t kept = first;
+    for (std::size_t i = first + 1; i < end; ++i) {
+      if (evaluatedAt_[static_cast<std::size_t>(all.rows[i].row)] >
+          evaluatedAt_[static_cast<std::size_t>(all.rows[kept].row)]) {
+        kept = i;
+      }
+    }
+    if (end - first > 1) {
+      ExportRows::SameFrequency same;
+      same.freq = all.rows[first].freq;
+      same.kept = all.rows[kept].row;
+      for (std::size_t i = first; i < end; ++i) same.rows.push_back(all.rows[i].row);
+      std::sort(same.rows.begin(), same.rows.end());
+      out.sameFrequency.push_back(std::move(same));
+    }
+    out.rows.push_back(std::move(all.rows[kept]));
+    first = end;
+  }
+  return out;
+}
+
+bool HoldsNumber(std::string_view text) {
+  // The same walk as ParseNumber's up to its first digit: blanks anywhere, one sign,
+  // one decimal point.
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  std::size_t i = 0;
+  while (i < text.size() && blank(text[i])) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') return true;
+    if (blank(c)) continue;
+    if (c != '.' || point) return false;
+    point = true;
+  }
+  return false;
+}
+
 void RecordEvaluations(analyzer::AnalyzerWindow& window, ResultsBook& book) {
-  window.onRowEvaluated = [&window, &book](int row) {
+  // The frequency boxes, found once each time the window opens: a search evaluates rows
+  // by the ten thousand, and a lookup by name would cost more than the recording.
+  using FrequencyBoxes = std::array<const toolkit::TextBox*, kLastRow + 1>;
+  auto boxes = std::make_shared<FrequencyBoxes>();
+  toolkit::Form& form = window.form();
+  auto bind = [&form, boxes] {
+    for (int row = kFirstRow; row <= kLastRow; ++row) {
+      (*boxes)[static_cast<std::size_t>(row)] = &form.get<toolkit::TextBox>("Freq" + std::to_string(row));
+    }
+  };
+  if (form.isOpen()) bind();
+  form.onCreate = [inner = std::move(form.onCreate), bind] {
+    if (inner) inner();
+    bind();
+  };
+  form.onClosed = [inner = std::move(form.onClosed), boxes] {
+    boxes->fill(nullptr);
+    if (inner) inner();
+  };
+  window.onRowEvaluated = [&window, &book, boxes](int row) {
     const analyzer::RowEvaluation& e = window.lastEvaluation();
-    if (e.mode) book.record(row, analyzer::RowResultOf(e, *e.mode));
+    if (!e.mode) return;
+    auto result = analyzer::RowResultOf(e, *e.mode);
+    const toolkit::TextBox* freq = (*boxes)[static_cast<std::size_t>(row)];
+    if (freq != nullptr && !HoldsNumber(freq->text())) result.freq = std::numeric_limits<double>::quiet_NaN();
+    book.record(row, std::move(result));
   };
 }
 
@@ -36,6 +125,37 @@ std::vector<analyzer::RowResult> EvaluatedByFrequency(std::vector<analyzer::RowR
     return a.freq < b.freq;
   });
   return rows;
+}
+
+std::string RowList(const std::vector<int>& rows) {
+  std::string out = rows.size() == 1 ? "row " : "rows ";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) out += i + 1 == rows.size() ? " and " : ", ";
+    out += std::to_string(rows[i]);
+  }
+  return out;
+}
+
+std::string LeftOutNote(const ExportRows& rows, const std::vector<int>& invalid) {
+  std::string note;
+  auto line = [&note](std::string text) {
+    if (!note.empty()) note += "\n";
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    note += text;
+  };
+  if (const std::size_t n = rows.withoutFrequency.size(); n > 0) {
+    line(std::to_string(n) + (n == 1 ? " row without a frequency was" : " rows without a frequency were") +
+         " left out: " + RowList(rows.withoutFrequency) + ".");
+  }
+  for (const auto& same : rows.sameFrequency) {
+    line(RowList(same.rows) + " have the same frequency, " + engine::NumberToText(same.freq) + " MHz: only row " +
+         std::to_string(same.kept) + ", evaluated last, was kept.");
+  }
+  if (!invalid.empty()) {
+    line(RowList(invalid) + (invalid.size() == 1 ? " was" : " were") +
+         " left out: a negative frequency or an impedance that is not a number.");
+  }
+  return note;
 }
 
 }  // namespace tav::results

@@ -28,6 +28,13 @@ std::string TabSeparated(const TextGrid& grid) {
 
 TextGrid ShownTable(const toolkit::Form& base) {
   TextGrid grid;
+  std::vector<std::string> parameters;
+  for (const auto& [name, box] :
+       {std::pair{"Rm", "Rline"}, {"Req", "ReqTxt"}, {"K1", "Kv1txt"}, {"K2", "Kv2txt"}, {"K3", "Kv3txt"}}) {
+    parameters.push_back(name);
+    parameters.push_back(base.get<toolkit::TextBox>(box).text());
+  }
+  grid.push_back(std::move(parameters));
   grid.push_back({"Z", "MHz", "Vrv", "Vrm", "Vz", "Calc", "Z", "AngZ", "R", "X", "Rs or Rp", "", "L or C", "", "D or Q",
                   "", "SWR", "Rho"});
   for (int i = kFirstRow; i <= kLastRow; ++i) {

@@ -45,9 +45,13 @@ ExportText TouchstoneText(const std::vector<analyzer::RowResult>& rows, const Ex
     const auto s = ReflectionCoefficient(row.r, row.x, ctx.rm);
     if (!std::isfinite(row.freq) || row.freq < 0 || !std::isfinite(s.real()) || !std::isfinite(s.imag())) {
       t += "! Row " + std::to_string(row.row) + " left out: it has no valid frequency or S11\n";
+      out.leftOut.push_back(row.row);
       continue;
     }
-    t += ExactNumber(row.freq) + " " + ExactNumber(s.real()) + " " + ExactNumber(s.imag()) + "\n";
+    t += ExactNumber(row.freq) + " " + ExactNumber(s.real()) + " " + ExactNumber(s.imag());
+    // The readings fit no real triangle: the cosine was folded back below 1.
+    if (row.folded) t += " ! folded";
+    t += "\n";
   }
   out.ok = true;
   return out;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "windows/analyzer/row_result.hpp"
 #include "results/export_context.hpp"
+#include "windows/analyzer/row_result.hpp"
 
 namespace tav::results {
 
@@ -15,6 +15,7 @@ struct ExportText {
   bool ok = false;
   std::string text;   // the file's contents when ok
   std::string error;  // why nothing can be written when not
+  std::vector<int> leftOut;  // rows left out for a negative frequency or no finite S11
 };
 
 // S11 = (Z - rm) / (Z + rm) of Z = r + jx.
@@ -22,7 +23,8 @@ std::complex<double> ReflectionCoefficient(double r, double x, double rm);
 
 // The file for `rows` (evaluated ones only, sorted by frequency). Fails when `ctx.rm` is
 // not a positive number. A row without a finite frequency or S11 is left out, with a
-// comment line saying so.
+// comment line saying so; a folded row's line ends in the comment "! folded". Readers
+// want strictly increasing frequencies: pass no two rows of one frequency.
 ExportText TouchstoneText(const std::vector<analyzer::RowResult>& rows, const ExportContext& ctx);
 
 }  // namespace tav::results

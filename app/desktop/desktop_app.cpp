@@ -1,6 +1,13 @@
 #include "app/desktop/desktop_app.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QSocketNotifier>
+#include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -22,6 +29,19 @@ frame::WindowFactory AnalyzerFactory(const std::filesystem::path& programDir) {
   };
 }
 
+// The handler only writes a byte; the event loop reads it and does the rest.
+int signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] const auto n = ::write(signalPipe[1], &byte, 1);
+  errno = saved;
+}
+
+// How often a waiting end request looks whether the running handler has returned.
+constexpr int kEndPollMs = 10;
+
 }  // namespace
 
 DesktopApp::DesktopApp(const std::filesystem::path& programDir)
@@ -38,9 +58,15 @@ DesktopApp::DesktopApp(const std::filesystem::path& programDir)
   // No one sees the windows on these platforms, so no one could answer a message box.
   const QString platform = QGuiApplication::platformName();
   program_.setAttended(platform != "offscreen" && platform != "minimal");
+  auto hooks = results::qt::DesktopHooks::Dialogs();
+  hooks.mainWindow = [this] { return renderer_.window(program_.baseForm()); };
   results_ = std::make_unique<results::qt::ResultsMenu>(*program_.base().get<analyzer::AnalyzerWindow>(),
-                                                        std::string("Tavrelle ").append(kVersion));
+                                                        std::string("Tavrelle ").append(kVersion), std::move(hooks));
+  endTimer_.setInterval(kEndPollMs);
+  QObject::connect(&endTimer_, &QTimer::timeout, [this] { endWhenIdle(); });
 }
+
+DesktopApp::~DesktopApp() = default;
 
 void DesktopApp::start() {
   QApplication::setQuitOnLastWindowClosed(false);
@@ -48,8 +74,39 @@ void DesktopApp::start() {
 }
 
 void DesktopApp::closeAll() {
+  if (closing_) return;
+  closing_ = true;
   program_.setAttended(false);  // the session is ending: no one waits for a message box
   for (toolkit::Form* form : program_.windows()) form->close();
+  closing_ = false;
+}
+
+void DesktopApp::requestEnd() {
+  endRequested_ = true;
+  endWhenIdle();
+}
+
+void DesktopApp::endWhenIdle() {
+  if (!renderer_.busy()) {
+    endTimer_.stop();
+    closeAll();
+    return;
+  }
+  // A handler is running. A search ends by itself; a modal box or dialog would wait
+  // for a person, so it is dismissed and its handler goes on as after a Cancel.
+  if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  if (!endTimer_.isActive()) endTimer_.start();
+}
+
+void DesktopApp::watchTerminationSignals() {
+  if (signalPipe[0] < 0 || terminateNotifier_ != nullptr) return;
+  terminateNotifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(terminateNotifier_.get(), &QSocketNotifier::activated, [this] {
+    std::array<char, 64> bytes{};
+    while (::read(signalPipe[0], bytes.data(), bytes.size()) > 0) {
+    }
+    requestEnd();
+  });
 }
 
 bool HasDisplay() {
@@ -58,6 +115,17 @@ bool HasDisplay() {
     return v != nullptr && *v != '\0';
   };
   return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+bool InstallTerminationHandler() {
+  if (signalPipe[0] >= 0) return true;
+  if (::pipe2(signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int sig : std::array{SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
+  return true;
 }
 
 }  // namespace tav::desktop

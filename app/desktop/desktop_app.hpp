@@ -3,12 +3,15 @@
 // in-process on the offscreen platform.
 #pragma once
 
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 
-#include "windows/frame/program.hpp"
 #include "qt/qt_renderer.hpp"
 #include "qt/results_menu.hpp"
+#include "windows/frame/program.hpp"
+
+class QSocketNotifier;
 
 namespace tav::desktop {
 
@@ -16,6 +19,7 @@ class DesktopApp {
  public:
   // `programDir` holds the help file and, where it is writable, the state file.
   explicit DesktopApp(const std::filesystem::path& programDir);
+  ~DesktopApp();
   DesktopApp(const DesktopApp&) = delete;
   DesktopApp& operator=(const DesktopApp&) = delete;
 
@@ -25,18 +29,41 @@ class DesktopApp {
   // file is written: for the end of a desktop session.
   void closeAll();
 
+  // A request from outside to end the run (the session ending, a kill). No window closes
+  // under a running handler such as a constant search: the request waits until the
+  // handler has returned, then closes every window as closeAll() does. A modal box or
+  // file dialog open meanwhile is dismissed, since nobody may be there to answer it.
+  void requestEnd();
+  // True once an end has been requested.
+  bool endRequested() const { return endRequested_; }
+
+  // From now on SIGTERM, SIGINT and SIGHUP each call requestEnd() from the event loop.
+  // Needs InstallTerminationHandler() first.
+  void watchTerminationSignals();
+
   frame::Program& program() { return program_; }
   qt::QtRenderer& renderer() { return renderer_; }
   results::qt::ResultsMenu& results() { return *results_; }
 
  private:
+  void endWhenIdle();
+
   frame::Program program_;
   qt::QtRenderer renderer_;  // declared after the program: it goes before the windows do
   // Last, so that the Results window and the hooks into the analyzer window go first.
   std::unique_ptr<results::qt::ResultsMenu> results_;
+  std::unique_ptr<QSocketNotifier> terminateNotifier_;
+  QTimer endTimer_;
+  bool endRequested_ = false;
+  bool closing_ = false;
 };
 
 // True when Qt can open windows here: a display, or a platform chosen explicitly.
 bool HasDisplay();
+
+// Catches SIGTERM, SIGINT and SIGHUP for the whole process; a signal only marks the
+// request, which DesktopApp::watchTerminationSignals() takes up in the event loop.
+// Call it first thing in main(), so that a signal during start-up is not lost.
+bool InstallTerminationHandler();
 
 }  // namespace tav::desktop

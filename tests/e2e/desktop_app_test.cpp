@@ -3,15 +3,19 @@
 #include "app/desktop/desktop_app.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +26,7 @@
 
 #include "tavrelle/version.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "windows/calibration/calibration_window.hpp"
 
 namespace tav::desktop {
 namespace {
@@ -230,6 +235,86 @@ TEST_F(DesktopAppTest, ARowEvaluatesFromItsModeButton) {
   EXPECT_EQ(text("AngZ3"), "-83.9");
   EXPECT_EQ(text("X3"), "-51.10");
   EXPECT_EQ(text("Z2"), "- - - ");
+}
+
+// A termination signal, delivered as the system delivers it, at chosen moments of a run.
+class DesktopEndRequest : public DesktopAppTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InstallTerminationHandler());
+    DesktopAppTest::SetUp();
+    app->watchTerminationSignals();
+  }
+  static void terminate() { ASSERT_EQ(::kill(::getpid(), SIGTERM), 0); }
+
+  // The state file as the unload step writes it: 64 lines, each ended by CR LF.
+  void expectWholeStateFile() {
+    const std::string bytes = tav::testing::ReadBytes(stateFile());
+    std::size_t lines = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, 64u);
+    EXPECT_TRUE(bytes.size() >= 2 && bytes.compare(bytes.size() - 2, 2, "\r\n") == 0);
+    EXPECT_EQ(bytes.rfind("51.4\r\n", 0), 0u) << bytes.substr(0, 20);
+  }
+  void expectEveryWindowClosed() {
+    for (toolkit::Form* form : app->program().windows()) EXPECT_FALSE(form->isOpen()) << form->name();
+    EXPECT_TRUE(app->program().finished());
+  }
+};
+
+TEST_F(DesktopEndRequest, DuringTheConstantSearchWaitsForItsEndThenClosesEverything) {
+  choose("menuCalibrate");
+  QWidget* cal = windowOf(app->program().calibrateForm());
+  ASSERT_NE(cal, nullptr);
+  // The bar's first move comes from inside the search, which then shows it on screen.
+  bool sent = false;
+  QObject::connect(cal->findChild<QProgressBar*>("ProgressBar1"), &QProgressBar::valueChanged, [&] {
+    if (sent) return;
+    sent = true;
+    EXPECT_TRUE(app->renderer().busy());
+    terminate();
+  });
+  QTimer::singleShot(0, cal->findChild<QPushButton*>("btnCalibrate"), &QPushButton::click);
+  EXPECT_EQ(QApplication::exec(), 0);
+  ASSERT_TRUE(sent);
+  EXPECT_TRUE(app->endRequested());
+  expectEveryWindowClosed();
+  expectWholeStateFile();
+
+  // The search ran its whole course: the same constants as a search nobody interrupted.
+  store::Module1 module;
+  module.Rline = app->program().module().Rline;
+  calibration::CalibrationWindow reference(module);
+  reference.show();
+  reference.SearchConstants();
+  const auto& got = app->program().calibrate().get<calibration::CalibrationWindow>()->state();
+  EXPECT_EQ(got.RefReq, reference.state().RefReq);
+  EXPECT_EQ(got.K1, reference.state().K1);
+  EXPECT_EQ(got.K2, reference.state().K2);
+  EXPECT_EQ(got.K3, reference.state().K3);
+  EXPECT_EQ(got.LastError, reference.state().LastError);
+}
+
+TEST_F(DesktopEndRequest, WithTheAboutBoxOpenDismissesItAndEnds) {
+  QTimer::singleShot(0, [this] { choose("menuAbout"); });
+  // Once the box is up, its own event loop takes the signal.
+  QTimer::singleShot(50, [] {
+    EXPECT_NE(QApplication::activeModalWidget(), nullptr);
+    terminate();
+  });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  expectEveryWindowClosed();
+  expectWholeStateFile();
+}
+
+TEST_F(DesktopEndRequest, WhileIdleClosesEveryOpenWindowAtOnce) {
+  choose("menuCalibrate");
+  choose("menuHelp");
+  QTimer::singleShot(0, [] { terminate(); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  expectEveryWindowClosed();
+  expectWholeStateFile();
 }
 
 }  // namespace

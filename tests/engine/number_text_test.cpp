@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <string>
@@ -46,6 +48,38 @@ TEST(ParseNumber, OutOfRangeMagnitudesStayWithinDoubles) {
   EXPECT_EQ(ParseNumber("1e99999999999999999999999"), std::numeric_limits<double>::infinity());
   EXPECT_EQ(ParseNumber(std::string(100000, '9')), std::numeric_limits<double>::infinity());
   EXPECT_DOUBLE_EQ(ParseNumber("0." + std::string(5000, '0') + "1e5001"), 1.0);
+}
+
+// Texts joined by appending: GCC 12 sees a false overlap in "literal" + std::string at -O3.
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const auto part : parts) text.append(part);
+  return text;
+}
+
+// Mantissas far longer than any exponent limit: the digits' count and the exponent
+// offset each other.
+TEST(ParseNumber, LongMantissasMeetTheirExponent) {
+  const std::string zeros(1000000, '0');
+  const struct {
+    std::string text;
+    double expected;
+  } cases[] = {
+      {Join({"1", zeros, "e-1000000"}), 1.0},
+      {Join({"-1", zeros, "e-1000000"}), -1.0},
+      {Join({"0.", zeros, "1e1000001"}), 1.0},
+      {Join({"0.", zeros, "25e1000002"}), 25.0},
+      {Join({"123", zeros.substr(0, 200000), "e-200000"}), 123.0},
+      {Join({"1", zeros.substr(0, 400000), "e-400010"}), 1e-10},
+      {Join({"1", zeros.substr(0, 100001), "D-100001"}), 1.0},
+      {Join({"1", zeros, "e-99999999999999999999999"}), 0.0},
+      {Join({"0.", zeros, "1e99999999999999999999999"}), std::numeric_limits<double>::infinity()},
+      {Join({"1", zeros, "e-999999"}), 10.0},
+      {Join({std::string(500, '9'), "e-500"}), 1.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseNumber(c.text), c.expected) << c.text.substr(0, 12) << "... (" << c.text.size() << " characters)";
+  }
 }
 
 TEST(ParseNumber, MarkersOfNonFiniteValuesReadAsZero) {
@@ -178,6 +212,95 @@ TEST(FormatNumber, RoundsTheExactValueHalfAwayFromZero) {
       const std::string pattern = std::string("0.").append(static_cast<std::size_t>(decimals), '0');
       ASSERT_EQ(FormatNumber(v, pattern), reference(v, decimals)) << v;
     }
+  }
+}
+
+// |v| to `decimals` places from its exact expansion (a double has at most 1074 fraction
+// digits, which "%.1100f" writes in full), rounded half away from zero by hand.
+std::string ExactlyRounded(double v, int decimals) {
+  std::vector<char> buf(1500);
+  std::snprintf(buf.data(), buf.size(), "%.1100f", std::fabs(v));
+  std::string exact = buf.data();
+  const std::size_t point = exact.find('.');
+  exact.append(static_cast<std::size_t>(std::max(0, decimals)), '0');
+  const auto d = static_cast<std::size_t>(decimals);
+  std::string digits = exact.substr(0, point) + exact.substr(point + 1, d);
+  if (exact[point + 1 + d] >= '5') {
+    std::size_t k = digits.size();
+    while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
+    if (k == 0) {
+      digits.insert(digits.begin(), '1');
+    } else {
+      ++digits[k - 1];
+    }
+  }
+  const std::size_t intLen = digits.size() - d;
+  return Join({v < 0 ? "-" : "", digits.substr(0, intLen), ".", digits.substr(intLen)});
+}
+
+// Exact halves at every number of decimals and magnitude: an adjustment of the value
+// before a round-to-nearest conversion moves these by more than half a unit.
+TEST(FormatNumber, RoundsExactHalvesAwayFromZeroAtAnyDecimals) {
+  const FormatCase cases[] = {
+      {-41255402177536.4921875, ".##0##0", "-41255402177536.492188"},
+      {17592186044416.0078125, "#.####00", "17592186044416.007813"},      // 2^44 + 2^-7
+      {1073741824.00048828125, "0.0000000000", "1073741824.0004882813"},  // 2^30 + 2^-11
+      {1099511627776.00146484375, "#0.000000000#", "1099511627776.0014648438"},
+      {0.00048828125, "#.##########", ".0004882813"},
+      {4.76837158203125e-07, "0.00000000000000000000", "0.00000047683715820313"},  // 2^-21
+      {-4.76837158203125e-07, "#.00000000000000000000uH", "-.00000047683715820313uH"},
+      {4.470348358154296875e-08, "0.0000000000000000000000000", "0.0000000447034835815429688"},  // 3 x 2^-26
+      {8589934592.0000019073486328125, "0.000000000000000000", "8589934592.000001907348632813"},
+      {1048576.00000095367431640625, "0.0000000000000000000", "1048576.0000009536743164063"},
+      {1000000000000000.375, "##0.#0", "1000000000000000.38"},
+      {9.5, "#.", "10."},
+      {-12345.5, "0.", "-12346."},
+      {0.5, "#.", "1."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.value, c.pattern), c.expected) << c.pattern;
+}
+
+// A pattern of any length: every decimal is written, none is read from memory that was
+// not written.
+TEST(FormatNumber, WritesEveryDecimalOfALongPattern) {
+  const std::string hashes(400, '#');
+  EXPECT_EQ(FormatNumber(1.0, Join({"#.", hashes})), Join({"1.", std::string(400, '0')}));
+  EXPECT_EQ(FormatNumber(-2.5, Join({"0.", hashes, "pF"})), Join({"-2.5", std::string(399, '0'), "pF"}));
+  EXPECT_EQ(FormatNumber(0.1, Join({"#.", std::string(60, '0')})),
+            ".100000000000000005551115123125782702118158340454101562500000");
+  EXPECT_EQ(FormatNumber(0.0, Join({"0.", hashes})), Join({"0.", std::string(400, '0')}));
+  const std::string max = FormatNumber(std::numeric_limits<double>::max(), Join({"#.", hashes}));
+  EXPECT_EQ(max, ExactlyRounded(std::numeric_limits<double>::max(), 400));
+  EXPECT_EQ(max.size(), 309 + 1 + 400);
+  // The least subnormal has 1074 decimals, the last a 5: a half at 1073.
+  const double least = std::numeric_limits<double>::denorm_min();
+  for (const int decimals : {1073, 1074, 1075, 3000}) {
+    const std::string pattern = Join({"0.", std::string(static_cast<std::size_t>(decimals), '0')});
+    EXPECT_EQ(FormatNumber(least, pattern), ExactlyRounded(least, decimals)) << decimals;
+  }
+  // 5^1074 ends in 5625.
+  EXPECT_TRUE(FormatNumber(least, Join({"0.", std::string(1073, '0')})).ends_with("563"));
+}
+
+// Against the exact expansion over every magnitude up to the largest double, exact
+// halves among them, at up to 40 decimals.
+TEST(FormatNumber, RoundsTheExactValueAtAnyMagnitudeAndDecimals) {
+  std::mt19937_64 rng(13);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  for (int n = 0; n < 20000; ++n) {
+    const std::uint64_t b = bits(rng);
+    const int decimals = static_cast<int>((b >> 40) % 41);
+    double v = 0;
+    std::memcpy(&v, &b, sizeof v);
+    if (n % 4 == 1) {
+      // A half at `decimals`: an odd multiple of 2^-(decimals+1), of any size that allows it.
+      const auto odd = static_cast<double>((b % (std::uint64_t{1} << (52 - decimals % 40))) | 1);
+      v = std::ldexp(odd, -(decimals + 1)) * ((b >> 63) != 0 ? -1 : 1);
+    }
+    if (n % 4 == 2) v = std::ldexp(static_cast<double>(b >> 11), static_cast<int>(b % 1000));  // big integers
+    if (!std::isfinite(v)) continue;
+    const std::string pattern = Join({"0.", std::string(static_cast<std::size_t>(decimals), '#')});
+    ASSERT_EQ(FormatNumber(v, pattern), ExactlyRounded(v, decimals)) << v << " to " << decimals;
   }
 }
 

@@ -6,12 +6,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QImage>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,9 +25,11 @@
 #include "qt/results_commands.hpp"
 #include "qt/results_menu.hpp"
 #include "qt/smith_chart_widget.hpp"
+#include "results/csv_reader.hpp"
 #include "results/table_text.hpp"
 #include "results/touchstone.hpp"
 #include "tests/results/solved_rows.hpp"
+#include "tests/results/touchstone_reader.hpp"
 #include "tests/support/file_size_limit.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -36,6 +43,14 @@ class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A desktop-sized screen with window frames, as the Results window's placement meets them.
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+      tav::testing::WriteBytes(screenConfig_.path() / "screen.json",
+                               R"({"windowFrameMargins": true, "screens": [{"name": "desk", "x": 0, "y": 0,
+                                   "width": 1920, "height": 1080, "logicalDpi": 96}]})");
+      qputenv("QT_QPA_PLATFORM",
+              "offscreen:configfile=" + QByteArray::fromStdString((screenConfig_.path() / "screen.json").string()));
+    }
     static int argc = 1;
     static char name[] = "results_qt_tests";
     static char* argv[] = {name, nullptr};
@@ -44,6 +59,7 @@ class QtEnvironment : public ::testing::Environment {
   void TearDown() override { app_.reset(); }
 
  private:
+  tav::testing::TempDir screenConfig_;
   std::unique_ptr<QApplication> app_;
 };
 
@@ -57,14 +73,20 @@ class ResultsWindowTest : public ::testing::Test {
   std::vector<QString> told;
   QString chosenPath;
   int dialogs = 0;
+  QString suggested;
+  QString lastFolder;
+  std::vector<QString> remembered;
   std::unique_ptr<ResultsCommands> commands;
 
   void SetUp() override {
     DesktopHooks hooks;
-    hooks.chooseSavePath = [this](QWidget*, const QString&, const QString&) {
+    hooks.chooseSavePath = [this](QWidget*, const QString&, const QString& start, const QString&) {
       ++dialogs;
+      suggested = start;
       return chosenPath;
     };
+    hooks.lastFolder = [this] { return lastFolder; };
+    hooks.rememberFolder = [this](const QString& folder) { remembered.push_back(folder); };
     hooks.tell = [this](QWidget*, const QString&, const QString& message) { told.push_back(message); };
     commands = std::make_unique<ResultsCommands>(
         book, [this] { return context; }, hooks);
@@ -119,6 +141,24 @@ TEST_F(ResultsWindowTest, DrawsAMarkerForEachEvaluatedRowAndFollowsEvaluations) 
   EXPECT_EQ(smith.rowAt(after), 6);
 }
 
+TEST_F(ResultsWindowTest, RowLabelsOfMarkersOnOneAnotherDoNotOverprint) {
+  // Rows 5 to 8 of one impedance, row 4 close by.
+  for (int row = 5; row <= 8; ++row) book.record(row, solver.solve(row, "Ls", "7.1", "0.2", "0.5", "0.5"));
+  book.record(4, solver.solve(4, "Ls", "7.1", "0.21", "0.5", "0.5"));
+  book.record(1, solver.solve(1, "Ls", "3.6", "0.3", "0.5", "0.5"));
+  SmithChartWidget& smith = openWindow().smithChart();
+  std::vector<QRectF> labels;
+  for (const int row : {1, 4, 5, 6, 7, 8}) {
+    const auto place = smith.labelPlace(row);
+    ASSERT_TRUE(place.has_value()) << row;
+    EXPECT_TRUE(QRectF(smith.rect()).contains(place->first)) << row;
+    for (const QRectF& other : labels) EXPECT_FALSE(place->first.intersects(other)) << row;
+    labels.push_back(place->first);
+  }
+  EXPECT_FALSE(smith.labelPlace(1)->second) << "a marker alone has its label beside it";
+  EXPECT_FALSE(smith.labelPlace(2).has_value());
+}
+
 TEST_F(ResultsWindowTest, OneInstanceThatForgetsEverythingWhenClosed) {
   ResultsWindow& first = openWindow();
   first.resize(700, 400);
@@ -154,10 +194,52 @@ TEST_F(ResultsWindowTest, ExportsWriteTheFileChosenAndAFailedWriteSaysSo) {
   }
   ASSERT_EQ(told.size(), 1u);
   EXPECT_TRUE(told[0].startsWith("The file was not written.")) << told[0].toStdString();
+  // The system's own reason, and the file it was about.
+  EXPECT_TRUE(told[0].contains(std::strerror(EFBIG))) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains("rows.csv")) << told[0].toStdString();
+  EXPECT_EQ(remembered, std::vector<QString>{QString::fromStdString(dir.string())}) << "only a written file counts";
   std::ifstream kept(csv);
   std::string line;
   std::getline(kept, line);
   EXPECT_EQ(line, "kept");
+}
+
+TEST_F(ResultsWindowTest, DialogSuggestsTodaysNameInTheLastFolderAndTheFolderIsRemembered) {
+  const tav::testing::TempDir first, second;
+  book.record(1, solver.solve(1, "Ls", "3.6", "0.3", "0.5", "0.5"));
+  struct Case {
+    const char* what;
+    bool (ResultsCommands::*run)(QWidget*);
+    const char* suffix;
+  };
+  for (const Case& c : {Case{"touchstone", &ResultsCommands::exportTouchstone, "s1p"},
+                        Case{"csv", &ResultsCommands::exportCsv, "csv"}}) {
+    SCOPED_TRACE(c.what);
+    remembered.clear();
+    lastFolder = QString::fromStdString(first.path().string());
+    chosenPath = QString::fromStdString((second.path() / "out").string());
+    const QDate before = QDate::currentDate();
+    ASSERT_TRUE((commands.get()->*c.run)(nullptr));
+    const QDate after = QDate::currentDate();
+    QStringList names;
+    for (const QDate& d : {before, after}) names << QDir(lastFolder).filePath(SuggestedFileName(d, c.suffix));
+    EXPECT_TRUE(names.contains(suggested)) << suggested.toStdString();
+    EXPECT_EQ(remembered, std::vector<QString>{QString::fromStdString(second.path().string())});
+    EXPECT_TRUE(fs::exists(second.path() / (std::string("out.") + c.suffix)));
+  }
+  // No folder known yet: the bare name.
+  lastFolder.clear();
+  chosenPath.clear();  // cancelled: nothing written, nothing remembered
+  remembered.clear();
+  EXPECT_FALSE(commands->exportCsv(nullptr));
+  EXPECT_TRUE(suggested.startsWith("tavrelle-") && suggested.endsWith(".csv")) << suggested.toStdString();
+  EXPECT_TRUE(remembered.empty());
+  EXPECT_TRUE(told.empty());
+}
+
+TEST(SuggestedFileName, DateWithTwoDigitMonthAndDay) {
+  EXPECT_EQ(SuggestedFileName(QDate(2026, 12, 22), "s1p"), "tavrelle-2026-12-22.s1p");
+  EXPECT_EQ(SuggestedFileName(QDate(2027, 1, 5), "csv"), "tavrelle-2027-01-05.csv");
 }
 
 TEST_F(ResultsWindowTest, TouchstoneWithoutPositiveRmOrAnyRowAsksForNoFile) {
@@ -183,7 +265,7 @@ class ResultsMenuTest : public ::testing::Test {
 
   void SetUp() override {
     DesktopHooks hooks;
-    hooks.chooseSavePath = [this](QWidget*, const QString&, const QString&) { return chosenPath; };
+    hooks.chooseSavePath = [this](QWidget*, const QString&, const QString&, const QString&) { return chosenPath; };
     hooks.tell = [this](QWidget*, const QString&, const QString& message) { told.push_back(message); };
     menu = std::make_unique<ResultsMenu>(window, "Tavrelle 1.0.0", hooks);
     window.form().show();
@@ -224,9 +306,10 @@ TEST_F(ResultsMenuTest, CopyTablePutsTheRowsAsShownOnTheClipboard) {
   click("menuCopyTable");
   const QString text = QGuiApplication::clipboard()->text();
   const QStringList lines = text.split('\n');
-  ASSERT_EQ(lines.size(), 10);  // header, eight rows, and the empty rest after the last line end
-  EXPECT_EQ(lines[9], "");
-  EXPECT_EQ(lines[2].toStdString(),
+  ASSERT_EQ(lines.size(), 11);  // parameters, header, eight rows, and the empty rest after the last line end
+  EXPECT_EQ(lines[10], "");
+  EXPECT_EQ(lines[0].toStdString(), "Rm\t51.4\tReq\t95000\tK1\t1\tK2\t1\tK3\t1");
+  EXPECT_EQ(lines[3].toStdString(),
             "Z2\t3.6\t0.3\t0.5\t0.5\tCs\t51.40\t-83.9\t5.51\t-51.10\tRs\t5.51\tCs\t865.09pF\tD\t0.11\t18.62\t0.898");
   EXPECT_EQ(text.toStdString(), TabSeparated(ShownTable(window.form())));
 }
@@ -245,6 +328,132 @@ TEST_F(ResultsMenuTest, ExportsRecordTheParameterBar) {
   click("menuExportCsv");
   EXPECT_TRUE(fs::exists(dir / "all.csv"));
   EXPECT_TRUE(told.empty());
+}
+
+// The exports as the user meets them: rows typed, clicked, exported.
+class ResultsMenuExport : public ResultsMenuTest {
+ protected:
+  tav::testing::TempDir temp;
+
+  void row(int i, const std::string& freq, const std::string& vrv = "0.3", const std::string& vrm = "0.5",
+           const std::string& vz = "0.5") {
+    const std::string n = std::to_string(i);
+    type("Freq" + n, freq);
+    type("Vrv" + n + "txt", vrv);
+    type("Vrm" + n + "txt", vrm);
+    type("Vz" + n + "txt", vz);
+  }
+  void clickMode(int i) { window.form().get<toolkit::CommandButton>("Command" + std::to_string(i)).click(); }
+  std::string exported(const char* item, const char* name) {
+    chosenPath = QString::fromStdString((temp.path() / name).string());
+    click(item);
+    return tav::testing::ReadBytes(temp.path() / name);
+  }
+};
+
+TEST_F(ResultsMenuExport, RowsWithoutAFrequencyAreLeftOutOfBothFilesAndTheMessageSaysWhich) {
+  row(3, "");
+  row(5, "abc");
+  row(7, " . ");
+  row(8, "14 MHz");  // a number the window reads as 14: kept
+  window.btnCalcAll_Click();
+
+  const auto file = testing::ReadTouchstone(exported("menuExportTouchstone", "rows.s1p"));
+  ASSERT_EQ(file.points.size(), 5u);
+  for (const auto& p : file.points) EXPECT_GT(p.freqHz, 0);
+  EXPECT_EQ(file.points.back().freqHz, 14e6);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].toStdString(), "rows.s1p was written.\n3 rows without a frequency were left out: rows 3, 5 and 7.");
+
+  const std::string csv = exported("menuExportCsv", "rows.csv");
+  const CsvParse parsed = ParseCsv(csv);
+  ASSERT_TRUE(parsed.ok);
+  ASSERT_EQ(parsed.records.size(), 1u + 5u);
+  for (std::size_t i = 1; i < parsed.records.size(); ++i) {
+    EXPECT_NE(parsed.records[i].fields[0], "3");
+    EXPECT_NE(parsed.records[i].fields[1], "0") << "a row at 0 MHz";
+    EXPECT_NE(parsed.records[i].fields[1], "NaN");
+  }
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1].toStdString(), "rows.csv was written.\n3 rows without a frequency were left out: rows 3, 5 and 7.");
+}
+
+TEST_F(ResultsMenuExport, NoRowWithAFrequencyWritesNothing) {
+  for (int i = 1; i <= 8; ++i) type("Freq" + std::to_string(i), "");
+  clickMode(2);
+  chosenPath = QString::fromStdString((temp.path() / "none.s1p").string());
+  click("menuExportTouchstone");
+  click("menuExportCsv");
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+  ASSERT_EQ(told.size(), 2u);
+  for (const QString& t : told) {
+    EXPECT_EQ(t.toStdString(),
+              "No evaluated row has a frequency, so there is nothing to export.\n"
+              "1 row without a frequency was left out: row 2.");
+  }
+}
+
+TEST_F(ResultsMenuExport, OfRowsAtOneFrequencyTouchstoneKeepsTheLastEvaluatedAndCsvKeepsAll) {
+  row(1, "2.5");  // away from the frequency the three rows share
+  row(2, "3.6", "0.3", "0.5", "0.5");
+  row(6, "3.6", "0.2", "0.5", "0.6");
+  row(7, "3.6", "0.1", "0.5", "0.45");
+  window.btnCalcAll_Click();
+  clickMode(6);  // evaluated last
+  const analyzer::RowResult kept = menu->book().row(6);
+
+  const auto file = testing::ReadTouchstone(exported("menuExportTouchstone", "same.s1p"));
+  std::vector<double> freqs;
+  for (const auto& p : file.points) freqs.push_back(p.freqHz);
+  EXPECT_TRUE(std::adjacent_find(freqs.begin(), freqs.end(), std::greater_equal<>()) == freqs.end())
+      << "frequencies not strictly increasing";
+  ASSERT_EQ(file.points.size(), 6u);
+  const auto at = std::find(freqs.begin(), freqs.end(), 3.6e6);
+  ASSERT_NE(at, freqs.end());
+  const auto z = testing::ImpedanceOf(file.points[static_cast<std::size_t>(at - freqs.begin())].s11, file.reference);
+  EXPECT_NEAR(z.real(), kept.r, 1e-9 * kept.zmag);
+  EXPECT_NEAR(z.imag(), kept.x, 1e-9 * kept.zmag);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].toStdString(),
+            "same.s1p was written.\nRows 2, 6 and 7 have the same frequency, 3.6 MHz: only row 6, evaluated last, "
+            "was kept.");
+
+  const CsvParse csv = ParseCsv(exported("menuExportCsv", "same.csv"));
+  ASSERT_TRUE(csv.ok);
+  EXPECT_EQ(csv.records.size(), 1u + 8u);
+  EXPECT_EQ(told.size(), 1u) << "nothing left out of the CSV";
+}
+
+TEST_F(ResultsMenuExport, AFoldedRowsLineSaysSo) {
+  row(4, "1.8", "0.2", "0.2", "0.9");
+  window.btnCalcAll_Click();
+  ASSERT_TRUE(menu->book().row(4).folded);
+  ASSERT_FALSE(menu->book().row(1).folded);
+  const std::string s1p = exported("menuExportTouchstone", "fold.s1p");
+  std::istringstream lines(s1p);
+  std::string line;
+  int data = 0;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+    ++data;
+    const double freq = std::stod(line.substr(0, line.find(' ')));
+    const bool marked = line.size() > 9 && line.compare(line.size() - 9, 9, " ! folded") == 0;
+    for (int i = 1; i <= 8; ++i) {
+      if (menu->book().row(i).freq == freq) {
+        EXPECT_EQ(marked, menu->book().row(i).folded) << line;
+      }
+    }
+  }
+  EXPECT_EQ(data, 8);
+}
+
+// The desktop program with its state file in `dir`, not in the user's own place.
+std::unique_ptr<desktop::DesktopApp> DesktopIn(const fs::path& dir) {
+  ::setenv("TAVRELLE_STATE_DIR", dir.c_str(), 1);
+  auto app = std::make_unique<desktop::DesktopApp>(dir);
+  ::unsetenv("TAVRELLE_STATE_DIR");
+  app->start();
+  return app;
 }
 
 // The desktop program as it runs: the Results menu drawn by the renderer and clicked.
@@ -280,6 +489,96 @@ TEST(DesktopResults, MenuBarHasResultsBetweenCalibrateAndHelpAndItOpensTheResult
   EXPECT_TRUE(results->isVisible());
   for (int row = 1; row <= 8; ++row) EXPECT_TRUE(results->smithChart().markerCentre(row).has_value()) << row;
   app.closeAll();
+}
+
+TEST(DesktopResults, ResultsWindowOpensBesideTheAnalyzerWindowWithinTheScreen) {
+  const tav::testing::TempDir temp;
+  const auto desktop = DesktopIn(temp.path());
+  desktop::DesktopApp& app = *desktop;
+  QWidget* base = app.renderer().window(app.program().baseForm());
+  ASSERT_NE(base, nullptr);
+  base->move(base->screen()->availableGeometry().topLeft());
+  QApplication::processEvents();
+  app.program().baseForm().menu("menuSmithChart").click();
+  QApplication::processEvents();
+  ResultsWindow* results = app.results().commands().resultsWindow();
+  ASSERT_NE(results, nullptr);
+  EXPECT_FALSE(results->frameGeometry().intersects(base->frameGeometry()))
+      << "results at " << results->x() << "," << results->y() << " over the analyzer window";
+  EXPECT_TRUE(base->screen()->availableGeometry().contains(results->frameGeometry()));
+  EXPECT_EQ(results->size(), QSize(1000, 520)) << "there is room for all of it";
+  app.closeAll();
+}
+
+TEST(DesktopResults, ClosingTheAnalyzerWindowClosesTheResultsWindowAndEndsTheRun) {
+  const tav::testing::TempDir temp;
+  const auto desktop = DesktopIn(temp.path());
+  desktop::DesktopApp& app = *desktop;
+  toolkit::Form& base = app.program().baseForm();
+  base.menu("menuSmithChart").click();
+  QApplication::processEvents();
+  QPointer<ResultsWindow> results = app.results().commands().resultsWindow();
+  ASSERT_NE(results, nullptr);
+  app.renderer().window(base)->close();  // the title bar's close box
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(results.isNull() || !results->isVisible());
+  EXPECT_EQ(app.results().commands().resultsWindow(), nullptr);
+  EXPECT_TRUE(app.program().finished()) << "the Results window keeps no run alive";
+  EXPECT_TRUE(fs::exists(temp.path() / "RFinit"));
+}
+
+TEST(DesktopResults, WithTheHelpWindowOpenTheResultsWindowStillGoesWithTheAnalyzerWindow) {
+  const tav::testing::TempDir temp;
+  const auto desktop = DesktopIn(temp.path());
+  desktop::DesktopApp& app = *desktop;
+  toolkit::Form& base = app.program().baseForm();
+  base.menu("menuHelp").click();
+  base.menu("menuSmithChart").click();
+  QApplication::processEvents();
+  ASSERT_NE(app.results().commands().resultsWindow(), nullptr);
+  base.close();
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(app.results().commands().resultsWindow(), nullptr);
+  EXPECT_TRUE(app.program().help().form().isOpen()) << "Help keeps its own lifetime";
+  EXPECT_FALSE(app.program().finished());
+  app.program().help().form().close();
+  EXPECT_TRUE(app.program().finished());
+}
+
+TEST(PlaceBeside, TheFirstSideWhereItFitsElseTheRoomiestAndAlwaysOnTheScreen) {
+  const QRect screen(0, 0, 1920, 1080);
+  const QSize size(1000, 520);
+  struct Case {
+    const char* what;
+    QRect anchor;
+    QSize size;
+    QRect expected;
+  } cases[] = {
+      {"room on the right", {0, 0, 600, 400}, size, {608, 0, 1000, 520}},
+      {"room on the left only", {1300, 100, 600, 400}, size, {292, 100, 1000, 520}},
+      {"room below only", {600, 50, 600, 400}, size, {600, 458, 1000, 520}},
+      {"room above only", {600, 600, 600, 400}, size, {600, 72, 1000, 520}},
+      {"room nowhere whole: shrunk on the roomiest side", {500, 200, 900, 700}, size, {1408, 200, 512, 520}},
+      {"too little room anywhere: smallest, over it on the right", {200, 100, 1500, 900}, size, {1440, 100, 480, 520}},
+      {"too little room anywhere: smallest, over it on the left", {390, 100, 1520, 900}, size, {0, 100, 480, 520}},
+      {"too little room anywhere: smallest, over its foot", {400, 380, 1120, 320}, size, {400, 680, 1000, 400}},
+      {"below the screen's foot: lifted", {0, 900, 600, 400}, size, {608, 560, 1000, 520}},
+      {"above the screen's top: lowered", {0, -40, 600, 400}, size, {608, 0, 1000, 520}},
+      {"larger than the screen: cut to it", {0, 0, 100, 100}, {4000, 3000}, {108, 0, 1812, 1080}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QRect got = PlaceBeside(c.anchor, c.size, screen);
+    EXPECT_EQ(got, c.expected) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
+    EXPECT_TRUE(screen.contains(got));
+    EXPECT_GE(got.width(), std::min(480, c.size.width()));
+    EXPECT_GE(got.height(), std::min(400, c.size.height()));
+  }
+  // A second screen to the right of the first.
+  const QRect second(1920, 0, 1280, 1024);
+  EXPECT_EQ(PlaceBeside({1920, 0, 600, 400}, {600, 400}, second), QRect(2528, 0, 600, 400));
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ toolkit::FormDesign RowsDesign() {
     d.controls.push_back(std::move(c));
   };
   using K = toolkit::ControlKind;
+  add("Rline", K::TextBox, "51.4");
+  add("ReqTxt", K::TextBox, "95000");
+  add("Kv1txt", K::TextBox, "1.01");
+  add("Kv2txt", K::TextBox, "1.08");
+  add("Kv3txt", K::TextBox, "1.04");
   for (int i = 1; i <= 8; ++i) {
     const std::string n = std::to_string(i);
     add("Freq" + n, K::TextBox, "Freq" + n);
@@ -45,9 +50,10 @@ toolkit::FormDesign RowsDesign() {
   return d;
 }
 
-TEST(ShownTable, HeaderAndEightRowsAsShown) {
+TEST(ShownTable, ParametersThenHeaderAndEightRowsAsShown) {
   toolkit::Form base(RowsDesign());
   base.show();
+  base.get<toolkit::TextBox>("Kv2txt").setText("1.0815");
   base.get<toolkit::TextBox>("Freq3").setText("5.6");
   base.get<toolkit::CommandButton>("Command3").setCaption("Cs");
   base.get<toolkit::Label>("Lsp3").setCaption("Cs");
@@ -56,16 +62,19 @@ TEST(ShownTable, HeaderAndEightRowsAsShown) {
   base.get<toolkit::Label>("LC3").setCaption("865.09pF");
 
   const TextGrid grid = ShownTable(base);
-  ASSERT_EQ(grid.size(), 9u);
-  for (const auto& line : grid) EXPECT_EQ(line.size(), grid[0].size());
-  EXPECT_EQ(grid[0][0], "Z");
-  EXPECT_EQ(grid[0][1], "MHz");
-  EXPECT_EQ(grid[0][10], "Rs or Rp");
-  EXPECT_EQ(grid[0][11], "");
-  EXPECT_EQ(grid[3], (std::vector<std::string>{"Z3", "5.6", "0", "0", "0", "Cs", "- - -", "- - -", "- - -", "-51.10",
+  ASSERT_EQ(grid.size(), 10u);
+  // The boxes' texts as shown, not their values: what the rows were computed with.
+  EXPECT_EQ(grid[0],
+            (std::vector<std::string>{"Rm", "51.4", "Req", "95000", "K1", "1.01", "K2", "1.0815", "K3", "1.04"}));
+  for (std::size_t i = 2; i < grid.size(); ++i) EXPECT_EQ(grid[i].size(), grid[1].size());
+  EXPECT_EQ(grid[1][0], "Z");
+  EXPECT_EQ(grid[1][1], "MHz");
+  EXPECT_EQ(grid[1][10], "Rs or Rp");
+  EXPECT_EQ(grid[1][11], "");
+  EXPECT_EQ(grid[4], (std::vector<std::string>{"Z3", "5.6", "0", "0", "0", "Cs", "- - -", "- - -", "- - -", "-51.10",
                                                "Rs", "- - -", "Cs", "865.09pF", "D", "- - -", "- - -", "- - -"}));
-  EXPECT_EQ(grid[8][0], "Z8");
-  EXPECT_EQ(grid[8][1], "Freq8");
+  EXPECT_EQ(grid[9][0], "Z8");
+  EXPECT_EQ(grid[9][1], "Freq8");
 }
 
 }  // namespace

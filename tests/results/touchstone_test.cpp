@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <complex>
 #include <locale>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,39 @@ TEST_F(TouchstoneTest, RowsNeverEvaluatedOrWithoutFiniteS11AreNotData) {
   EXPECT_EQ(file.points[0].freqHz, 14.2e6);
   EXPECT_TRUE(std::any_of(file.comments.begin(), file.comments.end(),
                           [](const std::string& c) { return c.find("Row 6 left out") != std::string::npos; }));
+}
+
+TEST_F(TouchstoneTest, AFoldedRowsLineEndsInAComment) {
+  ASSERT_TRUE(rows[3].folded) << "the reading set of row 4 fits no real triangle";
+  const ExportText out = TouchstoneText(rows, Context());
+  std::istringstream lines(out.text);
+  std::string line;
+  std::vector<std::string> data;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line[0] != '!' && line[0] != '#') data.push_back(line);
+  }
+  ASSERT_EQ(data.size(), 4u);
+  // By frequency: row 4 (1.8 MHz, folded) first.
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const bool marked = data[i].size() > 9 && data[i].compare(data[i].size() - 9, 9, " ! folded") == 0;
+    EXPECT_EQ(marked, i == 0) << data[i];
+  }
+  // A reader that knows comments gets the same numbers as without the mark.
+  auto unfolded = rows;
+  for (auto& r : unfolded) r.folded = false;
+  const TouchstoneFile a = ReadTouchstone(out.text), b = ReadTouchstone(TouchstoneText(unfolded, Context()).text);
+  ASSERT_EQ(a.points.size(), b.points.size());
+  for (std::size_t i = 0; i < a.points.size(); ++i) EXPECT_EQ(a.points[i].s11, b.points[i].s11);
+}
+
+TEST_F(TouchstoneTest, RowsLeftOutAreNamed) {
+  std::vector<analyzer::RowResult> some = rows;
+  some[1].freq = -3.6;
+  some[2].x = std::nan("");
+  const ExportText out = TouchstoneText(some, Context());
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.leftOut, (std::vector<int>{2, 3}));
+  EXPECT_TRUE(TouchstoneText(rows, Context()).leftOut.empty());
 }
 
 }  // namespace
