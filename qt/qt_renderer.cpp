@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QtGlobal>
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,7 @@
 #include <limits>
 #include <vector>
 
+#include "qt/control_widgets.hpp"
 #include "qt/message_box.hpp"
 #include "qt/qt_style.hpp"
 
@@ -70,26 +72,6 @@ class FillClient final : public QObject {
   std::vector<QWidget*> fillers_;
 };
 
-class LineWidget final : public QWidget {
- public:
-  LineWidget(QPoint from, QPoint to, toolkit::Color color, QWidget* parent)
-      : QWidget(parent), from_(from), to_(to), color_(color) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setPen(QPen(colorFor(color_, palette()), 0));
-    painter.drawLine(from_, to_);
-  }
-
- private:
-  QPoint from_;
-  QPoint to_;
-  toolkit::Color color_;
-};
-
 int toInt(float v) {
   if (!std::isfinite(v)) return 0;
   constexpr float kLimit = 2.0e9f;
@@ -108,6 +90,17 @@ void setColors(QWidget* w, QPalette::ColorRole backRole, const toolkit::Color& b
 
 QString humanText(const toolkit::ControlDesign& d) { return toQString(d.description.empty() ? d.name : d.description); }
 
+// F10: the first menu of the bar opens, with its first item highlighted.
+void openFirstMenu(QMenuBar* bar) {
+  for (QAction* action : bar->actions()) {
+    QMenu* menu = action->menu();
+    if (menu == nullptr || !action->isVisible() || !action->isEnabled()) continue;
+    bar->setActiveAction(action);
+    if (!menu->actions().isEmpty()) menu->setActiveAction(menu->actions().front());
+    return;
+  }
+}
+
 }  // namespace
 
 QtRenderer::QtRenderer() {
@@ -117,26 +110,40 @@ QtRenderer::QtRenderer() {
 }
 
 QtRenderer::~QtRenderer() {
-  for (auto& [form, view] : views_) {
-    if (view->form->observer() == this) view->form->setObserver(nullptr);
-    view->binder.reset();
-    delete view->window.data();
+  for (auto& [form, binding] : bindings_) {
+    if (binding->form().observer() == binding.get()) binding->form().setObserver(nullptr);
+    if (View* view = binding->view.get()) {
+      view->binder.reset();
+      delete view->window.data();
+    }
   }
 }
 
 void QtRenderer::attach(toolkit::Form& form) {
-  form.setObserver(this);
-  if (form.isOpen()) formOpened(form);
+  detach(form);
+  auto binding = std::make_unique<Binding>(*this, form);
+  Binding& b = *binding;
+  bindings_.emplace(&form, std::move(binding));
+  form.setObserver(&b);
+  if (form.isOpen()) open(b);
 }
 
 void QtRenderer::detach(toolkit::Form& form) {
-  destroyView(form);
-  if (form.observer() == this) form.setObserver(nullptr);
+  auto it = bindings_.find(&form);
+  if (it == bindings_.end()) return;
+  destroyView(*it->second);
+  if (form.observer() == it->second.get()) form.setObserver(nullptr);
+  bindings_.erase(it);
+}
+
+QtRenderer::Binding* QtRenderer::bindingOf(const toolkit::Form& form) const {
+  auto it = bindings_.find(&form);
+  return it == bindings_.end() ? nullptr : it->second.get();
 }
 
 QtRenderer::View* QtRenderer::viewOf(const toolkit::Form& form) const {
-  auto it = views_.find(&form);
-  return it == views_.end() ? nullptr : it->second.get();
+  Binding* binding = bindingOf(form);
+  return binding == nullptr ? nullptr : binding->view.get();
 }
 
 QWidget* QtRenderer::window(const toolkit::Form& form) const {
@@ -146,40 +153,47 @@ QWidget* QtRenderer::window(const toolkit::Form& form) const {
 
 QWidget* QtRenderer::widget(const toolkit::Control& control) const {
   View* view = viewOf(control.form());
-  if (view == nullptr) return nullptr;
-  auto it = view->index.find(&control);
-  return it == view->index.end() ? nullptr : view->entries[it->second].widget;
+  if (view == nullptr || control.index() >= view->entries.size()) return nullptr;
+  const Entry& e = view->entries[control.index()];
+  return e.control == &control ? e.widget : nullptr;
 }
 
 // ---- model to view ----
 
-void QtRenderer::formOpened(toolkit::Form& form) {
-  destroyView(form);
-  auto view = std::make_unique<View>();
-  view->form = &form;
-  view->binder = std::make_unique<QObject>();
-  View& v = *view;
-  views_.emplace(&form, std::move(view));
+void QtRenderer::Binding::controlChanged(toolkit::Control& control) {
+  // Still opening: the widgets are built from the model as it then is.
+  if (view) renderer_.changed(*view, control);
+}
+
+void QtRenderer::Binding::formOpened(toolkit::Form&) { renderer_.open(*this); }
+
+void QtRenderer::Binding::formClosed(toolkit::Form&) { renderer_.destroyView(*this); }
+
+void QtRenderer::Binding::formRaised(toolkit::Form&) {
+  if (view) renderer_.raise(*view);
+}
+
+void QtRenderer::open(Binding& binding) {
+  destroyView(binding);
+  binding.view = std::make_unique<View>();
+  View& v = *binding.view;
+  v.form = &binding.form();
+  v.binder = std::make_unique<QObject>();
   build(v);
 }
 
-void QtRenderer::formClosed(toolkit::Form& form) { destroyView(form); }
-
-void QtRenderer::formRaised(toolkit::Form& form) {
-  View* view = viewOf(form);
-  if (view == nullptr || view->window == nullptr) return;
-  QWidget* w = view->window;
+void QtRenderer::raise(View& view) {
+  QWidget* w = view.window;
+  if (w == nullptr) return;
   if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
   w->show();
   w->raise();
   w->activateWindow();
 }
 
-void QtRenderer::destroyView(const toolkit::Form& form) {
-  auto it = views_.find(&form);
-  if (it == views_.end()) return;
-  std::unique_ptr<View> view = std::move(it->second);
-  views_.erase(it);
+void QtRenderer::destroyView(Binding& binding) {
+  std::unique_ptr<View> view = std::move(binding.view);
+  if (!view) return;
   view->binder.reset();  // no signal of the old widgets reaches the discarded controls
   if (auto* w = static_cast<FormWindow*>(view->window.data())) {
     w->onCloseRequest = nullptr;
@@ -189,16 +203,18 @@ void QtRenderer::destroyView(const toolkit::Form& form) {
   }
 }
 
-void QtRenderer::controlChanged(toolkit::Control& control) {
-  View* view = viewOf(control.form());
-  if (view == nullptr) return;  // still opening: the widgets are built from the model
-  auto it = view->index.find(&control);
-  if (it == view->index.end()) return;
-  markDirty(*view, it->second);
+void QtRenderer::changed(View& view, toolkit::Control& control) {
+  const std::size_t i = control.index();
+  if (i >= view.entries.size()) return;
+  Entry& e = view.entries[i];
+  if (e.control != &control) return;
+  const bool progress = control.kind() == ControlKind::ProgressBar;
+  if (e.dirty && !progress) return;
+  markDirty(view, i);
   if (busy_ == 0) {
     scheduleSync();
-  } else if (control.kind() == ControlKind::ProgressBar) {
-    pushProgressNow(view->entries[it->second]);
+  } else if (progress) {
+    pushProgressNow(e);
   }
 }
 
@@ -212,9 +228,8 @@ void QtRenderer::markDirty(View& view, std::size_t i) {
 
 void QtRenderer::markDirty(toolkit::Control& control) {
   View* view = viewOf(control.form());
-  if (view == nullptr) return;
-  auto it = view->index.find(&control);
-  if (it != view->index.end()) markDirty(*view, it->second);
+  if (view == nullptr || control.index() >= view->entries.size()) return;
+  if (view->entries[control.index()].control == &control) markDirty(*view, control.index());
 }
 
 void QtRenderer::scheduleSync() {
@@ -235,7 +250,9 @@ void QtRenderer::flush() {
   anyDirty_ = false;
   const bool wasSyncing = syncing_;
   syncing_ = true;
-  for (auto& [form, view] : views_) {
+  for (auto& [form, binding] : bindings_) {
+    View* view = binding->view.get();
+    if (view == nullptr) continue;
     for (std::size_t i : view->dirty) {
       Entry& e = view->entries[i];
       e.dirty = false;
@@ -256,6 +273,8 @@ void QtRenderer::apply(Entry& e) {
         // Equal texts are left alone, so a box the user is typing in keeps its cursor.
         const QString text = toQString(box.text());
         if (edit->text() != text) edit->setText(text);
+        // A box the program wrote shows its beginning, unless the user is in it.
+        if (edit->window()->focusWidget() != edit) edit->setCursorPosition(0);
       } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
         const QString text = plainText(box.text());
         if (plain->toPlainText() != text) plain->setPlainText(text);
@@ -264,10 +283,11 @@ void QtRenderer::apply(Entry& e) {
     }
     case ControlKind::Label: {
       const auto& label = static_cast<const toolkit::Label&>(c);
-      auto* ql = static_cast<QLabel*>(w);
+      auto* ql = static_cast<CellLabel*>(w);
       const QString caption = toQString(label.caption());
       if (ql->text() != caption) {
         ql->setText(caption);
+        ql->refit();
         // Screen readers hear a cell's new value.
         QAccessibleEvent event(ql, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
@@ -409,13 +429,8 @@ void QtRenderer::build(View& view) {
 
   const auto& controls = form.controls();
   view.entries.resize(controls.size());
-  view.index.reserve(controls.size());
-  for (std::size_t i = 0; i < controls.size(); ++i) {
-    view.entries[i].control = controls[i].get();
-    view.index.emplace(controls[i].get(), i);
-  }
-  // Labels and lines lie beneath the other controls, as in the designer; the rest keep
-  // their design order, which is also the keyboard order.
+  for (std::size_t i = 0; i < controls.size(); ++i) view.entries[i].control = controls[i].get();
+  // Labels and lines lie beneath the other controls, as in the designer.
   auto graphical = [](ControlKind k) { return k == ControlKind::Label || k == ControlKind::Line; };
   for (Entry& e : view.entries) {
     if (graphical(e.control->kind())) e.widget = makeWidget(view, e, client);
@@ -423,8 +438,15 @@ void QtRenderer::build(View& view) {
   for (Entry& e : view.entries) {
     if (!graphical(e.control->kind())) e.widget = makeWidget(view, e, client);
   }
+  fitTexts(view);
+  chainTabs(view);
 
-  if (!form.menus().empty()) buildMenus(view, win->menuBar());
+  if (!form.menus().empty()) {
+    QMenuBar* bar = win->menuBar();
+    buildMenus(view, bar);
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), win);
+    QObject::connect(f10, &QShortcut::activated, view.binder.get(), [bar] { openFirstMenu(bar); });
+  }
   std::vector<QWidget*> fillers;
   for (Entry& e : view.entries) {
     if (e.control->design().fillsWindow && e.widget != nullptr) fillers.push_back(e.widget);
@@ -461,8 +483,9 @@ QWidget* QtRenderer::makeWidget(View& view, Entry& e, QWidget* parent) {
     case ControlKind::TextBox: {
       auto& box = static_cast<toolkit::TextBox&>(c);
       if (d.multiline) {
-        auto* plain = new QPlainTextEdit(parent);
+        auto* plain = new BoxText(parent);
         plain->setLineWrapMode(QPlainTextEdit::NoWrap);
+        plain->setTabChangesFocus(true);
         plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         plain->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         if (d.border == toolkit::Border::None) plain->setFrameShape(QFrame::NoFrame);
@@ -471,23 +494,26 @@ QWidget* QtRenderer::makeWidget(View& view, Entry& e, QWidget* parent) {
                          [this, &box, plain] { userEdit(box, plain->toPlainText()); });
         w = plain;
       } else {
-        auto* edit = new QLineEdit(parent);
+        auto* edit = new BoxEdit(parent);
         edit->setFrame(d.border != toolkit::Border::None);
         edit->setAlignment(alignmentFor(d.align) | Qt::AlignVCenter);
         edit->setMaxLength(std::numeric_limits<int>::max());
         edit->setText(toQString(box.text()));
         edit->setCursorPosition(0);
-        QObject::connect(edit, &QLineEdit::textEdited, binder,
+        // Every change that is not the model's own write: typing, pasting, undo, and a
+        // screen reader's or another program's setText.
+        QObject::connect(edit, &QLineEdit::textChanged, binder,
                          [this, &box](const QString& text) { userEdit(box, text); });
         w = edit;
       }
       setColors(w, QPalette::Base, d.back, QPalette::Text, d.fore);
       w->setAccessibleName(humanText(d));
+      if (!d.tabStop) w->setFocusPolicy(Qt::ClickFocus);
       break;
     }
     case ControlKind::Label: {
       auto& label = static_cast<toolkit::Label&>(c);
-      auto* ql = new QLabel(parent);
+      auto* ql = new CellLabel(parent);
       ql->setTextFormat(Qt::PlainText);
       ql->setWordWrap(true);
       ql->setIndent(1);  // narrow cells need every pixel
@@ -506,8 +532,9 @@ QWidget* QtRenderer::makeWidget(View& view, Entry& e, QWidget* parent) {
     }
     case ControlKind::CommandButton: {
       auto& button = static_cast<toolkit::CommandButton&>(c);
-      auto* qb = new QPushButton(captionText(button.caption()), parent);
+      auto* qb = new CommandWidget(captionText(button.caption()), parent);
       qb->setAutoDefault(false);
+      if (!d.tabStop) qb->setFocusPolicy(Qt::ClickFocus);
       QObject::connect(qb, &QPushButton::clicked, binder, [this, &button] { userClick(button); });
       w = qb;
       break;
@@ -540,19 +567,82 @@ QWidget* QtRenderer::makeWidget(View& view, Entry& e, QWidget* parent) {
   }
 
   w->setObjectName(toQString(d.name));
-  w->setGeometry(pixelRect(d));
-  if (c.kind() != ControlKind::Line) w->setFont(fontFor(d.font));
+  if (c.kind() == ControlKind::Line) {
+    const int m = LineWidget::kMargin;
+    w->setGeometry(pixelRect(d).adjusted(-m, -m, m, m));
+  } else {
+    w->setGeometry(pixelRect(d));
+    w->setFont(fontFor(d.font));
+  }
   w->setAccessibleDescription(toQString(c.accessibleDescription()));
   if (!c.visible()) w->hide();
   return w;
 }
 
-void QtRenderer::buildMenus(View& view, QMenuBar* bar) {
-  for (const auto& item : view.form->menus()) {
-    if (item->items().empty()) {
-      bindAction(view, bar->addAction(captionText(item->caption())), item.get());
+// Labels and option buttons whose text needs more room than the design gives take what
+// is free around them; a label that still lacks room draws its text smaller or cut.
+void QtRenderer::fitTexts(View& view) {
+  const toolkit::FormDesign& design = view.form->design();
+  const QRect bounds(0, 0, twipsToPixels(design.clientWidth), twipsToPixels(design.clientHeight));
+  std::vector<QRect> rects;
+  rects.reserve(view.entries.size());
+  for (const Entry& e : view.entries) rects.push_back(e.widget->geometry());
+  for (std::size_t i = 0; i < view.entries.size(); ++i) {
+    Entry& e = view.entries[i];
+    QSize needed;
+    Qt::Alignment align;
+    auto* label = dynamic_cast<CellLabel*>(e.widget);
+    if (label != nullptr) {
+      label->refit();
+      if (label->fits()) continue;
+      needed = label->oneLineSize();
+      align = label->alignment();
+    } else if (auto* radio = qobject_cast<QRadioButton*>(e.widget)) {
+      needed = radio->sizeHint();
+      align = Qt::AlignLeft | Qt::AlignVCenter;
     } else {
-      addSubmenu(view, bar->addMenu(captionText(item->caption())), *item);
+      continue;
+    }
+    if (needed.width() <= rects[i].width() && needed.height() <= rects[i].height()) continue;
+    std::vector<QRect> others;
+    for (std::size_t k = 0; k < rects.size(); ++k) {
+      if (k != i) others.push_back(rects[k]);
+    }
+    rects[i] = grownRect(rects[i], needed, align, bounds, others);
+    e.widget->setGeometry(rects[i]);
+    if (label != nullptr) label->refit();
+  }
+}
+
+// Tab moves through the controls in design order, which the designs keep in the order
+// of reading (the Options window in the order its design gives).
+void QtRenderer::chainTabs(View& view) {
+  QWidget* previous = nullptr;
+  for (const Entry& e : view.entries) {
+    if (!(e.widget->focusPolicy() & Qt::TabFocus)) continue;
+    if (previous != nullptr) QWidget::setTabOrder(previous, e.widget);
+    previous = e.widget;
+  }
+}
+
+namespace {
+std::vector<std::string> captionsOf(const std::vector<std::unique_ptr<toolkit::MenuItem>>& items) {
+  std::vector<std::string> captions;
+  captions.reserve(items.size());
+  for (const auto& item : items) captions.push_back(item->caption());
+  return captions;
+}
+}  // namespace
+
+void QtRenderer::buildMenus(View& view, QMenuBar* bar) {
+  const auto& items = view.form->menus();
+  const QStringList captions = withMnemonics(captionsOf(items));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const QString& caption = captions[static_cast<qsizetype>(i)];
+    if (items[i]->items().empty()) {
+      bindAction(view, bar->addAction(caption), items[i].get());
+    } else {
+      addSubmenu(view, bar->addMenu(caption), *items[i]);
     }
   }
 }
@@ -562,11 +652,14 @@ void QtRenderer::addSubmenu(View& view, QMenu* menu, toolkit::MenuItem& title) {
   menu->menuAction()->setObjectName(toQString(title.name()));
   // A title's Click runs as its submenu opens.
   QObject::connect(menu, &QMenu::aboutToShow, view.binder.get(), [this, &title] { userMenu(title); });
-  for (const auto& item : title.items()) {
-    if (item->items().empty()) {
-      bindAction(view, menu->addAction(captionText(item->caption())), item.get());
+  const auto& items = title.items();
+  const QStringList captions = withMnemonics(captionsOf(items));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const QString& caption = captions[static_cast<qsizetype>(i)];
+    if (items[i]->items().empty()) {
+      bindAction(view, menu->addAction(caption), items[i].get());
     } else {
-      addSubmenu(view, menu->addMenu(captionText(item->caption())), *item);
+      addSubmenu(view, menu->addMenu(caption), *items[i]);
     }
   }
 }

@@ -32,11 +32,11 @@ class QMenuBar;
 
 namespace tav::qt {
 
-class QtRenderer final : public toolkit::FormObserver {
+class QtRenderer final {
  public:
   // Needs a QApplication. Forms attached must outlive the renderer, or be detached first.
   QtRenderer();
-  ~QtRenderer() override;
+  ~QtRenderer();
   QtRenderer(const QtRenderer&) = delete;
   QtRenderer& operator=(const QtRenderer&) = delete;
 
@@ -62,12 +62,6 @@ class QtRenderer final : public toolkit::FormObserver {
   // is open. Pending changes are shown first; returns when OK is pressed.
   void showMessageBox(const toolkit::Form* owner, const std::string& title, const std::string& text);
 
-  // toolkit::FormObserver
-  void controlChanged(toolkit::Control& control) override;
-  void formOpened(toolkit::Form& form) override;
-  void formClosed(toolkit::Form& form) override;
-  void formRaised(toolkit::Form& form) override;
-
  private:
   struct Entry {
     toolkit::Control* control = nullptr;
@@ -79,20 +73,42 @@ class QtRenderer final : public toolkit::FormObserver {
     toolkit::Form* form = nullptr;
     QPointer<QWidget> window;
     std::unique_ptr<QObject> binder;  // context of every connection; deleting it unbinds
-    std::vector<Entry> entries;       // in control order
-    std::unordered_map<const toolkit::Control*, std::size_t> index;
+    std::vector<Entry> entries;       // by control index
     std::vector<std::size_t> dirty;
   };
+  // The observer of one attached form. A change finds its entry by the control's index:
+  // the searches write boxes by the ten thousand, and nothing is looked up per write.
+  class Binding final : public toolkit::FormObserver {
+   public:
+    Binding(QtRenderer& renderer, toolkit::Form& form) : renderer_(renderer), form_(form) {}
+    void controlChanged(toolkit::Control& control) override;
+    void formOpened(toolkit::Form& form) override;
+    void formClosed(toolkit::Form& form) override;
+    void formRaised(toolkit::Form& form) override;
 
+    toolkit::Form& form() const { return form_; }
+    std::unique_ptr<View> view;  // while the form is open
+
+   private:
+    QtRenderer& renderer_;
+    toolkit::Form& form_;
+  };
+
+  Binding* bindingOf(const toolkit::Form& form) const;
   View* viewOf(const toolkit::Form& form) const;
+  void open(Binding& binding);
+  void raise(View& view);
   void build(View& view);
   QWidget* makeWidget(View& view, Entry& entry, QWidget* parent);
+  void fitTexts(View& view);
+  void chainTabs(View& view);
   void buildMenus(View& view, QMenuBar* bar);
   void addSubmenu(View& view, QMenu* menu, toolkit::MenuItem& title);
   void bindAction(View& view, QAction* action, toolkit::MenuItem* item);
   void placeWindow(View& view);
-  void destroyView(const toolkit::Form& form);
+  void destroyView(Binding& binding);
 
+  void changed(View& view, toolkit::Control& control);
   void markDirty(View& view, std::size_t i);
   void markDirty(toolkit::Control& control);
   void scheduleSync();
@@ -110,7 +126,7 @@ class QtRenderer final : public toolkit::FormObserver {
   void userMenu(toolkit::MenuItem& item);
   bool userClose(toolkit::Form& form);
 
-  std::unordered_map<const toolkit::Form*, std::unique_ptr<View>> views_;
+  std::unordered_map<const toolkit::Form*, std::unique_ptr<Binding>> bindings_;
   int busy_ = 0;
   bool syncing_ = false;
   bool syncScheduled_ = false;

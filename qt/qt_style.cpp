@@ -99,4 +99,76 @@ QString captionText(const std::string& caption) {
   return s;
 }
 
+QStringList withMnemonics(const std::vector<std::string>& captions) {
+  QString taken;
+  QStringList out;
+  for (const std::string& caption : captions) {
+    const QString text = toQString(caption);
+    auto free = [&](qsizetype i) { return text[i].isLetterOrNumber() && !taken.contains(text[i].toLower()); };
+    qsizetype key = -1;
+    for (qsizetype i = 0; i < text.size() && key < 0; ++i) {
+      const bool wordStart = i == 0 || !text[i - 1].isLetterOrNumber();
+      if (wordStart && free(i)) key = i;
+    }
+    for (qsizetype i = 0; i < text.size() && key < 0; ++i) {
+      if (free(i)) key = i;
+    }
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (i == key) shown += QLatin1Char('&');
+      shown += text[i];
+      if (text[i] == QLatin1Char('&')) shown += QLatin1Char('&');
+    }
+    if (key >= 0) taken += text[key].toLower();
+    out << shown;
+  }
+  return out;
+}
+
+QRect grownRect(const QRect& rect, const QSize& needed, Qt::Alignment align, const QRect& bounds,
+                const std::vector<QRect>& others) {
+  std::vector<QRect> obstacles;
+  for (const QRect& o : others) {
+    if (!o.intersects(rect)) obstacles.push_back(o);
+  }
+  // How far an edge may move before it meets the bounds or a control beside it.
+  auto room = [&](int edge, int limit, bool forward, bool horizontal) {
+    int free = forward ? limit - edge : edge - limit;
+    for (const QRect& o : obstacles) {
+      const bool beside = horizontal ? (o.top() <= rect.bottom() && o.bottom() >= rect.top())
+                                     : (o.left() <= rect.right() && o.right() >= rect.left());
+      if (!beside) continue;
+      const int near = horizontal ? (forward ? o.left() : o.right()) : (forward ? o.top() : o.bottom());
+      if (forward && near > edge) free = std::min(free, near - edge - 1);
+      if (!forward && near < edge) free = std::min(free, edge - near - 1);
+    }
+    return std::max(0, free);
+  };
+  // Splits `extra` between the two edges as the alignment asks; what one side cannot
+  // take goes to the other.
+  auto spread = [](int extra, int before, int after, bool toBefore, bool toAfter) -> std::pair<int, int> {
+    if (extra <= 0) return {0, 0};
+    if (toBefore && !toAfter) return {std::min(extra, before), 0};
+    if (toAfter && !toBefore) return {0, std::min(extra, after)};
+    int b = std::min(extra / 2, before);
+    int a = std::min(extra - b, after);
+    b = std::min(extra - a, before);
+    return {b, a};
+  };
+
+  QRect out = rect;
+  const auto [left, right] = spread(needed.width() - rect.width(), room(rect.left(), bounds.left(), false, true),
+                                    room(rect.right(), bounds.right(), true, true), (align & Qt::AlignRight) != 0,
+                                    (align & Qt::AlignLeft) != 0 || (align & Qt::AlignHorizontal_Mask) == 0);
+  out.adjust(-left, 0, right, 0);
+  const auto [up, down] = spread(needed.height() - rect.height(), room(rect.top(), bounds.top(), false, false),
+                                 room(rect.bottom(), bounds.bottom(), true, false), (align & Qt::AlignBottom) != 0,
+                                 (align & Qt::AlignTop) != 0);
+  out.adjust(0, -up, 0, down);
+  for (const QRect& o : obstacles) {
+    if (o.intersects(out)) return rect;  // grown both ways into a corner
+  }
+  return out;
+}
+
 }  // namespace tav::qt

@@ -7,7 +7,9 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <string>
+#include <vector>
 
 #include "toolkit/toolkit.hpp"
 
@@ -39,5 +41,16 @@ QString toQString(const std::string& text);
 QString plainText(const std::string& text);
 // Button and menu captions are shown as written: '&' marks no access key.
 QString captionText(const std::string& caption);
+
+// The captions of one menu level with an access key each, marked by '&' as Qt reads it:
+// the first letter or digit of a word that no earlier caption took, else any free one,
+// else none. Only the underline differs from the captions as written.
+QStringList withMnemonics(const std::vector<std::string>& captions);
+
+// Where a control whose text needs `needed` grows to from `rect`: along the text's
+// alignment, inside `bounds`, and never onto a control of `others` that it did not
+// already overlap. Short of room it takes what there is; it never shrinks.
+QRect grownRect(const QRect& rect, const QSize& needed, Qt::Alignment align, const QRect& bounds,
+                const std::vector<QRect>& others);
 
 }  // namespace tav::qt

@@ -139,7 +139,10 @@ void Form::show() {
     return;
   }
   controls_.reserve(design_.controls.size());
-  for (const auto& d : design_.controls) controls_.push_back(makeControl(*this, d));
+  for (const auto& d : design_.controls) {
+    controls_.push_back(makeControl(*this, d));
+    controls_.back()->index_ = controls_.size() - 1;
+  }
   for (const auto& m : design_.menus) menus_.push_back(std::make_unique<MenuItem>(m));
   open_ = true;
   if (onCreate) onCreate();

@@ -3,6 +3,7 @@
 // back; tests and tavrelle-cli drive them without any display.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +64,7 @@ struct ControlDesign {
   bool multiline = false;   // text boxes: several lines with scroll bars
   bool keepsSelection = false;  // text boxes: selection stays shown when unfocused
   bool fillsWindow = false;     // follows the size of a resizable window's client area
+  bool tabStop = true;          // false: Tab passes it by; a click still gives it the focus
   std::string description;  // what a screen reader says after the name: "row 3 Vrm reading, volts"
 };
 
@@ -113,6 +115,8 @@ class Control {
   const std::string& name() const { return design_.name; }
   ControlKind kind() const { return design_.kind; }
   Form& form() const { return form_; }
+  // Its place in the form's controls(): a view keeps what it binds to a control by it.
+  std::size_t index() const { return index_; }
 
   bool visible() const { return visible_; }
   void setVisible(bool v);
@@ -124,9 +128,11 @@ class Control {
   void notify();
 
  private:
+  friend class Form;
   Form& form_;
   const ControlDesign& design_;
   bool visible_;
+  std::size_t index_ = 0;
 };
 
 class TextBox final : public Control {

@@ -130,5 +130,18 @@ TEST(CalibrationDesign, Styles) {
   }
 }
 
+// The boxes that only show computed values take no Tab; every other box and button does.
+TEST(CalibrationDesign, TabPassesTheResultBoxesBy) {
+  std::set<std::string> passed;
+  for (const auto& c : CalibrationDesign().controls) {
+    if (!c.tabStop) passed.insert(c.name);
+  }
+  std::set<std::string> results = {"Errortxt", "Text6"};
+  for (const char* column : {"Z", "Cos", "Ang"}) {
+    for (int i = 1; i <= 4; ++i) results.insert(column + std::to_string(i) + "txt");
+  }
+  EXPECT_EQ(passed, results);
+}
+
 }  // namespace
 }  // namespace tav::calibration

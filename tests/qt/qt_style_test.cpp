@@ -103,5 +103,69 @@ TEST(Texts, CaptionsShowAmpersandsAndMultiLineTextUsesLineFeeds) {
   EXPECT_EQ(toQString("\xC2\xB5H"), QString::fromUtf8("\xC2\xB5H"));
 }
 
+TEST(Mnemonics, EachCaptionOfALevelGetsAKeyOfItsOwn) {
+  struct Case {
+    std::vector<std::string> captions;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {{"Calibrate", "Results", "Help"}, {"&Calibrate", "&Results", "&Help"}},
+      // A taken first letter passes to the next word, then to any free letter.
+      {{"Smith Chart and Plots...", "Export Touchstone...", "Export CSV...", "Copy Table"},
+       {"&Smith Chart and Plots...", "&Export Touchstone...", "Export &CSV...", "Copy &Table"}},
+      {{"Help", "Help", "About"}, {"&Help", "H&elp", "&About"}},
+      // Case does not make a second key; a written '&' stays a character.
+      {{"calc", "Calc", "Save & Go"}, {"&calc", "C&alc", "&Save && Go"}},
+      // Nothing left to take: shown without a key.
+      {{"ab", "ba", "ab"}, {"&ab", "&ba", "ab"}},
+      {{" 512", "..."}, {" &512", "..."}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(withMnemonics(c.captions), c.shown) << c.captions.front();
+  }
+}
+
+TEST(GrownRect, GrowsAlongItsAlignmentIntoFreeRoomOnly) {
+  const QRect bounds(0, 0, 300, 200);
+  const QRect label(16, 192 - 100, 169, 17);  // a prompt of 169 pixels that needs 204
+  const QSize needed(204, 17);
+  struct Case {
+    const char* what;
+    Qt::Alignment align;
+    std::vector<QRect> others;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {"nothing in the way", Qt::AlignLeft | Qt::AlignTop, {}, QRect(16, 92, 204, 17)},
+      // A button to the right, level with it: up to the pixel before it.
+      {"button beside", Qt::AlignLeft, {QRect(208, 84, 49, 25)}, QRect(16, 92, 192, 17)},
+      // Above or below it, the button is not in the way.
+      {"button above", Qt::AlignLeft, {QRect(208, 40, 49, 25)}, QRect(16, 92, 204, 17)},
+      {"right aligned grows left", Qt::AlignRight, {}, QRect(0, 92, 185, 17)},
+      {"centred grows both ways", Qt::AlignHCenter, {}, QRect(0, 92, 204, 17)},
+      // A background it lies on already is no obstacle.
+      {"on a background", Qt::AlignLeft, {QRect(0, 80, 300, 40)}, QRect(16, 92, 204, 17)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(grownRect(label, needed, c.align, bounds, c.others), c.expected) << c.what;
+  }
+
+  // Centred between two neighbours, it takes what each side leaves.
+  const QRect cell(100, 10, 40, 20);
+  EXPECT_EQ(grownRect(cell, QSize(60, 20), Qt::AlignHCenter, bounds, {QRect(80, 10, 15, 20), QRect(160, 10, 20, 20)}),
+            QRect(95, 10, 60, 20));
+  // Wedged between two neighbours: it stays as designed.
+  EXPECT_EQ(grownRect(cell, QSize(60, 20), Qt::AlignHCenter, bounds, {QRect(90, 10, 10, 20), QRect(140, 10, 9, 20)}),
+            cell);
+  // An option button grows up and down alike, never past the window's edge.
+  const QRect radio(24, 8, 73, 13);
+  EXPECT_EQ(grownRect(radio, QSize(40, 22), Qt::AlignLeft | Qt::AlignVCenter, bounds, {QRect(24, 32, 73, 25)}),
+            QRect(24, 4, 73, 22));
+  EXPECT_EQ(grownRect(radio, QSize(40, 30), Qt::AlignLeft | Qt::AlignVCenter, bounds, {QRect(24, 24, 73, 25)}),
+            QRect(24, 0, 73, 24));
+  // Never smaller than designed.
+  EXPECT_EQ(grownRect(radio, QSize(10, 10), Qt::AlignLeft, bounds, {}), radio);
+}
+
 }  // namespace
 }  // namespace tav::qt

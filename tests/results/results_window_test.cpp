@@ -471,10 +471,11 @@ TEST(DesktopResults, MenuBarHasResultsBetweenCalibrateAndHelpAndItOpensTheResult
   QStringList titles;
   QAction* smith = nullptr;
   for (QAction* top : bar->actions()) {
-    titles << top->text();
+    // The captions as shown: '&' only marks the access key.
+    titles << QString(top->text()).remove('&');
     if (top->menu() == nullptr) continue;
     for (QAction* item : top->menu()->actions()) {
-      if (item->text() == "Smith Chart and Plots...") smith = item;
+      if (QString(item->text()).remove('&') == "Smith Chart and Plots...") smith = item;
     }
   }
   EXPECT_EQ(titles, (QStringList{"Calibrate", "Results", "Help"}));

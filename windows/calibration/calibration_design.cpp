@@ -47,6 +47,7 @@ ControlDesign result(std::string name, int left, int top, int width, int height,
                                 std::move(description));
   d.border = Border::None;
   d.align = Align::Center;
+  d.tabStop = false;  // only shows what was computed: Tab passes it by
   return d;
 }
 

@@ -1,0 +1,420 @@
+// The renderer as a person meets it: what a box shows after the program writes it, edits
+// that do not come from the keyboard, the keyboard itself, and cells too narrow for
+// their value.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleEditableTextInterface>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "qt/control_widgets.hpp"
+#include "qt/qt_renderer.hpp"
+#include "tests/qt/sample_window.hpp"
+#include "toolkit/design.hpp"
+
+namespace tav::qt {
+namespace {
+
+using sample::processEvents;
+using sample::RendererTest;
+
+// Keys go to the active window, through its shortcuts, as the window system delivers them.
+class KeyboardTest : public RendererTest {
+ protected:
+  void SetUp() override {
+    RendererTest::SetUp();
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+  }
+  void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(window()->windowHandle(), key, mods);
+  }
+  QMenu* openMenu() const { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+  void closeMenus() {
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  }
+};
+
+// ---- what a box shows ----
+
+TEST_F(RendererTest, ABoxTheProgramWritesShowsItsBeginning) {
+  auto* freq = find<QLineEdit>("Freq1");
+  auto& box = model<toolkit::TextBox>("Freq1");
+  const QString wide = "0.00299164170593036";
+  box.setText(wide.toStdString());
+  processEvents();
+  EXPECT_EQ(freq->text(), wide);
+  EXPECT_EQ(freq->cursorPosition(), 0);
+  // The first digits are the ones in view: the cursor is at the box's left.
+  EXPECT_LT(freq->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(), freq->width() / 4);
+
+  // Typed to the end and left: a write of the same text shows the beginning again.
+  freq->setFocus();
+  freq->end(false);
+  find<QLineEdit>("Uppertxt")->setFocus();
+  box.setText(wide.toStdString());
+  processEvents();
+  EXPECT_EQ(freq->cursorPosition(), 0);
+}
+
+TEST_F(RendererTest, ABoxTheUserIsInKeepsTheCursorWhenTheProgramWritesIt) {
+  auto* freq = find<QLineEdit>("Freq1");
+  freq->setFocus();
+  freq->setCursorPosition(3);
+  model<toolkit::TextBox>("Freq1").setText("Freq1");
+  processEvents();
+  EXPECT_EQ(freq->cursorPosition(), 3);
+}
+
+// ---- edits from outside the keyboard ----
+
+TEST_F(RendererTest, TextSetFromOutsideTheModelRunsTheChangeHandlerAsTypingDoes) {
+  auto* freq = find<QLineEdit>("Freq1");
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(freq);
+  ASSERT_NE(iface, nullptr);
+  QAccessibleEditableTextInterface* editable = iface->editableTextInterface();
+  ASSERT_NE(editable, nullptr);
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* text;
+  };
+  const std::vector<Step> steps = {
+      // What a screen reader does through EditableText.
+      {"replace", [&] { editable->replaceText(0, static_cast<int>(freq->text().size()), "14.000"); }, "14.000"},
+      {"insert", [&] { editable->insertText(2, "5"); }, "145.000"},
+      {"delete", [&] { editable->deleteText(0, 1); }, "45.000"},
+      // What another program or a test harness does with the widget itself.
+      {"setText", [&] { freq->setText("3.6"); }, "3.6"},
+      {"clear", [&] { freq->clear(); }, ""},
+  };
+  int changes = sample.freqChanges;
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(model<toolkit::TextBox>("Freq1").text(), step.text) << step.what;
+    EXPECT_EQ(sample.freqChanges, ++changes) << step.what;
+    EXPECT_EQ(sample.freqSeen, step.text) << step.what;
+    processEvents();
+    EXPECT_EQ(freq->text(), step.text) << step.what;
+    // What the handler wrote elsewhere is shown.
+    EXPECT_EQ(find<QLabel>("Z1")->text(), QString("Z ") + step.text) << step.what;
+  }
+}
+
+TEST_F(RendererTest, TheModelsOwnWritesDoNotComeBackAsEdits) {
+  model<toolkit::TextBox>("Freq1").setText("7");
+  EXPECT_EQ(sample.freqChanges, 1);
+  processEvents();
+  EXPECT_EQ(find<QLineEdit>("Freq1")->text(), "7");
+  EXPECT_EQ(sample.freqChanges, 1);
+
+  // A handler that writes its own box back: the outside edit runs it once, and the
+  // widget ends with what the handler wrote.
+  auto* upper = find<QLineEdit>("Uppertxt");
+  upper->setText("k1");
+  EXPECT_EQ(model<toolkit::TextBox>("Uppertxt").text(), "K1");
+  processEvents();
+  EXPECT_EQ(upper->text(), "K1");
+  EXPECT_EQ(model<toolkit::TextBox>("Uppertxt").text(), "K1");
+
+  // Multi-line boxes too.
+  auto* notes = find<QPlainTextEdit>("Notes");
+  notes->setPlainText("new notes");
+  EXPECT_EQ(model<toolkit::TextBox>("Notes").text(), "new notes");
+}
+
+TEST_F(RendererTest, AnOutsideEditWhileAHandlerRunsIsTakenBack) {
+  auto* freq = find<QLineEdit>("Freq1");
+  sample.run = [&] { freq->setText("9"); };
+  find<QPushButton>("btnRun")->click();
+  EXPECT_EQ(sample.freqChanges, 0);
+  EXPECT_EQ(model<toolkit::TextBox>("Freq1").text(), "Freq1");
+  processEvents();
+  EXPECT_EQ(freq->text(), "Freq1");
+}
+
+// ---- the keyboard ----
+
+TEST_F(KeyboardTest, AltWithAKeyNeverTypesIntoABox) {
+  model<toolkit::TextBox>("Freq1").setText("14.000");
+  processEvents();
+  auto* freq = find<QLineEdit>("Freq1");
+  freq->setFocus();
+  freq->setCursorPosition(3);
+  const int changes = sample.freqChanges;
+  // A key that no menu takes, one that a menu item of a closed menu has, a digit, a capital.
+  press(Qt::Key_X, Qt::AltModifier);
+  press(Qt::Key_A, Qt::AltModifier);
+  press(Qt::Key_1, Qt::AltModifier);
+  press(Qt::Key_R, Qt::AltModifier | Qt::ShiftModifier);
+  closeMenus();
+  EXPECT_EQ(freq->text(), "14.000");
+  EXPECT_EQ(model<toolkit::TextBox>("Freq1").text(), "14.000");
+  EXPECT_EQ(sample.freqChanges, changes);
+  // Without Alt the key types.
+  freq->setFocus();
+  press(Qt::Key_X);
+  EXPECT_EQ(model<toolkit::TextBox>("Freq1").text(), "14.x000");
+
+  auto* notes = find<QPlainTextEdit>("Notes");
+  notes->setFocus();
+  press(Qt::Key_X, Qt::AltModifier);
+  EXPECT_EQ(notes->toPlainText(), "one\ntwo");
+}
+
+TEST_F(KeyboardTest, AltWithAMenusAccessKeyOpensIt) {
+  auto* freq = find<QLineEdit>("Freq1");
+  freq->setFocus();
+  press(Qt::Key_H, Qt::AltModifier);
+  QMenu* help = find<QMenu>("myHelp");
+  EXPECT_EQ(openMenu(), help);
+  EXPECT_EQ(sample.menuClicks, (std::vector<std::string>{"myHelp"}));
+  // Inside the open menu the item's key alone chooses it.
+  press(Qt::Key_A);
+  EXPECT_EQ(openMenu(), nullptr);
+  EXPECT_EQ(sample.menuClicks, (std::vector<std::string>{"myHelp", "menuAbout"}));
+
+  // A top-level command runs at once.
+  freq->setFocus();
+  press(Qt::Key_C, Qt::AltModifier);
+  EXPECT_EQ(sample.menuClicks.back(), "menuCalibrate");
+  EXPECT_EQ(freq->text(), "Freq1");
+}
+
+TEST_F(KeyboardTest, F10OpensTheFirstMenuWithItsFirstItemChosen) {
+  find<QLineEdit>("Freq1")->setFocus();
+  press(Qt::Key_F10);
+  QMenu* help = find<QMenu>("myHelp");
+  ASSERT_EQ(openMenu(), help);  // the first entry that is a menu: "Calibrate" is a command
+  EXPECT_EQ(help->activeAction(), help->actions().front());
+  press(Qt::Key_Return);
+  EXPECT_EQ(sample.menuClicks, (std::vector<std::string>{"myHelp", "menuHelp"}));
+  EXPECT_EQ(find<QLineEdit>("Freq1")->text(), "Freq1");
+}
+
+TEST_F(KeyboardTest, EnterOnAFocusedButtonPressesItAsSpaceDoes) {
+  auto* mode = find<QPushButton>("Command1");
+  mode->setFocus();
+  press(Qt::Key_Return);
+  EXPECT_EQ(sample.modeClicks, 1);
+  press(Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(sample.modeClicks, 2);
+  press(Qt::Key_Space);
+  EXPECT_EQ(sample.modeClicks, 3);
+  // Not with a modifier, and not in a box.
+  press(Qt::Key_Return, Qt::ControlModifier);
+  find<QLineEdit>("Freq1")->setFocus();
+  press(Qt::Key_Return);
+  EXPECT_EQ(sample.modeClicks, 3);
+  processEvents();
+  EXPECT_EQ(mode->text(), "Ls");
+}
+
+// Two rows of two entry boxes and a result box that takes no Tab, then a button.
+toolkit::FormDesign rowsDesign() {
+  toolkit::FormDesign f;
+  f.name = "Rows";
+  f.caption = "Rows";
+  f.clientWidth = 4800;
+  f.clientHeight = 1800;
+  f.resizable = false;
+  using toolkit::ControlKind;
+  using toolkit::makeControl;
+  for (int i = 1; i <= 2; ++i) {
+    const std::string n = std::to_string(i);
+    const int top = 240 + 480 * (i - 1);
+    f.controls.push_back(makeControl("R" + n + "txt", ControlKind::TextBox, 240, top, 855, 345, "R" + n));
+    f.controls.push_back(makeControl("Vrv" + n + "txt", ControlKind::TextBox, 1200, top, 855, 345, "0." + n));
+    auto z = makeControl("Z" + n + "txt", ControlKind::TextBox, 2160, top, 975, 345, "1.00" + n);
+    z.tabStop = false;
+    f.controls.push_back(z);
+  }
+  f.controls.push_back(makeControl("btnCalc", ControlKind::CommandButton, 3360, 1200, 1215, 375, "Calculate"));
+  return f;
+}
+
+TEST(RendererTabs, TabFollowsTheRowsSelectsWhatItEntersAndPassesResultBoxesBy) {
+  toolkit::Form form{rowsDesign()};
+  QtRenderer renderer;
+  renderer.attach(form);
+  form.show();
+  QWidget* win = renderer.window(form);
+  win->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(win));
+  auto widget = [&](const char* name) { return renderer.widget(*form.find(name)); };
+  widget("R1txt")->setFocus();
+
+  QStringList order;
+  for (int k = 0; k < 6; ++k) {
+    QTest::keyClick(win->windowHandle(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    order << focus->objectName();
+    if (auto* edit = qobject_cast<QLineEdit*>(focus)) {
+      EXPECT_EQ(edit->selectedText(), edit->text()) << edit->objectName().toStdString();
+    }
+  }
+  EXPECT_EQ(order, QStringList({"Vrv1txt", "R2txt", "Vrv2txt", "btnCalc", "R1txt", "Vrv1txt"}));
+  QTest::keyClick(win->windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "R1txt");
+
+  // A result box still takes the focus by a click, and can be selected, copied and typed in.
+  auto* z = qobject_cast<QLineEdit*>(widget("Z2txt"));
+  QTest::mouseClick(z, Qt::LeftButton);
+  EXPECT_EQ(QApplication::focusWidget(), z);
+  EXPECT_FALSE(z->isReadOnly());
+  z->selectAll();
+  z->copy();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "1.002");
+  QTest::keyClicks(z, "7");
+  EXPECT_EQ(form.get<toolkit::TextBox>("Z2txt").text(), "7");
+  form.close();
+}
+
+// ---- cells too narrow for their value ----
+
+// The columns with ink inside a label's frame, in device pixels.
+std::pair<int, int> inkColumns(const QImage& image) {
+  int left = image.width();
+  int right = -1;
+  const int frame = static_cast<int>(std::ceil(image.devicePixelRatio()));
+  for (int y = frame; y < image.height() - frame; ++y) {
+    for (int x = frame; x < image.width() - frame; ++x) {
+      if (qGray(image.pixel(x, y)) < 140) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  }
+  return {left, right};
+}
+
+// The width of the ink of `text` drawn alone in `font`, in device pixels at `dpr`.
+int inkWidth(const QString& text, const QFont& font, double dpr) {
+  QImage image(QSize(600, 80) * dpr, QImage::Format_RGB32);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(20, 50), text);
+  }
+  const auto [left, right] = inkColumns(image);
+  return right - left + 1;
+}
+
+TEST(RendererCells, AWideValueIsNeverShownWithItsLeadingDigitsCut) {
+  toolkit::FormDesign d;
+  d.name = "Cells";
+  d.caption = "Cells";
+  d.clientWidth = 6000;
+  d.clientHeight = 1200;
+  d.resizable = false;
+  auto z = toolkit::makeControl("Z1", toolkit::ControlKind::Label, 240, 240, 975, 345, "- - - ", "impedance");
+  z.align = toolkit::Align::Right;
+  z.border = toolkit::Border::Single;
+  z.back = toolkit::Color::fromRgb(0xFFFFFF);
+  d.controls.push_back(z);
+  auto swr = z;
+  swr.name = "SWL1";
+  swr.left = 1200;  // touches Z1: no room to grow on either side
+  swr.width = 735;
+  swr.align = toolkit::Align::Center;
+  d.controls.push_back(swr);
+  toolkit::Form form{d};
+  QtRenderer renderer;
+  renderer.attach(form);
+  form.show();
+
+  const char* values[] = {"51.40", "9413190.87", "-83.9", "1234567890123.45", "1.79769313486232E+308", ">100"};
+  for (const char* name : {"Z1", "SWL1"}) {
+    auto* cell = dynamic_cast<CellLabel*>(renderer.widget(*form.find(name)));
+    ASSERT_NE(cell, nullptr);
+    const QRect designed = cell->geometry();
+    const int designPixels = cell->font().pixelSize();
+    for (const char* value : values) {
+      const QString text = value;
+      SCOPED_TRACE(std::string(name) + " " + value);
+      form.get<toolkit::Label>(name).setCaption(value);
+      processEvents();
+      EXPECT_EQ(cell->geometry(), designed);
+      EXPECT_EQ(cell->text(), text);
+      QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(cell);
+      ASSERT_NE(iface, nullptr);
+      EXPECT_EQ(iface->text(QAccessible::Name), text);
+
+      const QString shown = cell->shownText();
+      const QFont font = cell->shownFont();
+      EXPECT_GE(font.pixelSize(), designPixels * 3 / 4);
+      EXPECT_LE(QFontMetricsF(font, cell).horizontalAdvance(shown), cell->textRect().width());
+      if (cell->elided()) {
+        ASSERT_TRUE(shown.endsWith(QChar(0x2026)));
+        EXPECT_TRUE(text.startsWith(shown.chopped(1)));
+        EXPECT_GE(shown.size(), 3);
+        EXPECT_EQ(cell->toolTip(), text);
+      } else {
+        EXPECT_EQ(shown, text);
+        EXPECT_TRUE(cell->toolTip().isEmpty());
+      }
+      if (text == "51.40" || text == ">100" || text == "-83.9") {
+        EXPECT_TRUE(cell->fits());
+      }
+
+      // What is drawn is all of what is shown: as wide as the same text drawn alone,
+      // and inside the frame.
+      const QImage image = cell->grab().toImage();
+      const auto [left, right] = inkColumns(image);
+      ASSERT_LE(left, right);
+      EXPECT_GE(right - left + 1, inkWidth(shown, font, image.devicePixelRatio()) - 1);
+    }
+  }
+  form.close();
+}
+
+TEST(RendererCells, ALabelWithRoomBesideItGrowsInsteadOfShrinkingItsText) {
+  toolkit::FormDesign d;
+  d.name = "Prompt";
+  d.caption = "Prompt";
+  d.clientWidth = 4275;
+  d.clientHeight = 3225;
+  d.controls.push_back(
+      toolkit::makeControl("Command1", toolkit::ControlKind::CommandButton, 3120, 2640, 735, 375, "close"));
+  d.controls.push_back(toolkit::makeControl("Label1", toolkit::ControlKind::Label, 240, 2880, 2535, 255,
+                                            "Select divider tap for your circuit."));
+  d.controls.push_back(toolkit::makeControl("Label2", toolkit::ControlKind::Label, 240, 240, 2535, 255, "Short."));
+  toolkit::Form form{d};
+  QtRenderer renderer;
+  renderer.attach(form);
+  form.show();
+  auto* prompt = dynamic_cast<CellLabel*>(renderer.widget(form.get<toolkit::Label>("Label1")));
+  QWidget* close = renderer.widget(form.get<toolkit::CommandButton>("Command1"));
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_FALSE(prompt->elided());
+  EXPECT_EQ(prompt->geometry().topLeft(), QPoint(16, 192));
+  EXPECT_GT(prompt->width(), 2535 / 15);
+  EXPECT_FALSE(prompt->geometry().intersects(close->geometry()));
+  // A text that fits keeps its place and size.
+  EXPECT_EQ(renderer.widget(form.get<toolkit::Label>("Label2"))->geometry(), QRect(16, 16, 169, 17));
+  form.close();
+}
+
+}  // namespace
+}  // namespace tav::qt
