@@ -43,10 +43,12 @@ struct CsvReader::State {
   std::int64_t recordLine = 0;
   std::size_t recordPrior = 0;  // bytes of the record's earlier lines, with their line ends
 
-  // The record being read builds on the last one's fields, so that their strings keep
-  // their room: the first `count` are the new record's.
-  CsvRecord record;
-  std::size_t count = 0;
+  // The fields of a record libcsv reads are copied into `arena` (at the offsets and
+  // lengths in `spans`) and handed out as views of it; those of a plain line are views of
+  // the buffer itself.
+  CsvRow record;
+  std::string arena;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
   bool ready = false;
 
   bool failed = false;
@@ -84,21 +86,21 @@ struct CsvReader::State {
   }
 
   void emit() {
+    record.fields.clear();
+    for (const auto& [offset, length] : spans) record.fields.emplace_back(arena.data() + offset, length);
+    finish();
+  }
+
+  void finish() {
     record.line = recordLine;
-    record.fields.resize(count);
-    count = 0;
     ready = true;
     inRecord = false;
     recordPrior = 0;
   }
 
   void addField(const char* data, std::size_t len) {
-    if (count < record.fields.size()) {
-      record.fields[count].assign(data, len);
-    } else {
-      record.fields.emplace_back(data, len);
-    }
-    ++count;
+    spans.emplace_back(arena.size(), len);
+    arena.append(data, len);
   }
 
   // A whole line without quotes, split as libcsv splits it (the tests compare the two):
@@ -107,17 +109,18 @@ struct CsvReader::State {
     auto blank = [](char c) { return c == ' ' || c == '\t'; };
     if (std::all_of(first, stop, blank)) return;
     begin();
+    record.fields.clear();
     for (const char* p = first;;) {
       const char* comma = std::find(p, stop, ',');
       const char* a = p;
       const char* b = comma;
       while (a != b && blank(*a)) ++a;
       while (b != a && blank(b[-1])) --b;
-      addField(a, static_cast<std::size_t>(b - a));
+      record.fields.emplace_back(a, static_cast<std::size_t>(b - a));
       if (comma == stop) break;
       p = comma + 1;
     }
-    emit();
+    finish();
   }
 
   std::string parserError() {
@@ -216,6 +219,8 @@ CsvReader::~CsvReader() {
 bool CsvReader::next() {
   State& s = *s_;
   s.ready = false;
+  s.arena.clear();
+  s.spans.clear();
   while (!s.failed && !s.finished && !s.ready) {
     if (s.pos == s.end) {
       if (s.atEnd) {
@@ -233,7 +238,7 @@ bool CsvReader::next() {
   return s.ready && !s.failed;
 }
 
-CsvRecord& CsvReader::record() { return s_->record; }
+const CsvRow& CsvReader::record() const { return s_->record; }
 bool CsvReader::failed() const { return s_->failed; }
 std::int64_t CsvReader::errorLine() const { return s_->errorLine; }
 const std::string& CsvReader::error() const { return s_->error; }
@@ -243,7 +248,10 @@ CsvParse ParseCsv(std::string_view text) {
   CsvParse out;
   TextSource source(text);
   CsvReader reader(source);
-  while (reader.next()) out.records.push_back(reader.record());
+  while (reader.next()) {
+    const CsvRow& row = reader.record();
+    out.records.push_back({row.line, std::vector<std::string>(row.fields.begin(), row.fields.end())});
+  }
   if (reader.failed()) {
     out.errorLine = reader.errorLine();
     out.error = reader.error();

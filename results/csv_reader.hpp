@@ -16,8 +16,15 @@ namespace tav::results {
 // No line, and no record (a quoted field may span lines), may be longer than this.
 inline constexpr std::size_t kMaxRecordBytes = std::size_t{64} * 1024;
 
-struct CsvRecord {
+// A record as the reader hands it out: its fields are valid until the reader reads on.
+struct CsvRow {
   std::int64_t line = 0;  // line of the input where the record begins, from 1
+  std::vector<std::string_view> fields;
+};
+
+// The same, keeping its fields.
+struct CsvRecord {
+  std::int64_t line = 0;
   std::vector<std::string> fields;
 };
 
@@ -49,9 +56,8 @@ class CsvReader {
   CsvReader& operator=(const CsvReader&) = delete;
 
   // Reads the next record into record(); false at the end of the input and on an error.
-  // The record is the caller's to take apart until the next call.
   bool next();
-  CsvRecord& record();
+  const CsvRow& record() const;
 
   bool failed() const;
   std::int64_t errorLine() const;  // where the failed record begins, or the line read

@@ -89,9 +89,9 @@ bool ReadingsReader::next() {
       systemError_ = csv_.systemError();
       return fail(csv_.errorLine(), csv_.error());
     }
-    const CsvRecord& rec = csv_.record();
+    const CsvRow& rec = csv_.record();
     const auto& fields = rec.fields;
-    if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); })) continue;
+    if (std::all_of(fields.begin(), fields.end(), [](std::string_view f) { return f.empty(); })) continue;
     // A header is text: a line with a field written as a number, even one out of range,
     // is data.
     const bool header = first_ && std::none_of(fields.begin(), fields.end(), LooksLikeNumber);

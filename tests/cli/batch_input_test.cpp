@@ -29,7 +29,8 @@ Read ReadAll(std::string_view text, std::size_t chunk) {
   Read r;
   while (reader.next()) {
     r.lines.push_back(reader.record().line);
-    r.fields.push_back(reader.record().fields);
+    const auto& fields = reader.record().fields;
+    r.fields.emplace_back(fields.begin(), fields.end());
   }
   r.failed = reader.failed();
   r.errorLine = reader.errorLine();
