@@ -28,7 +28,7 @@ std::array<std::string, 4> SplitReference(const std::string& ref) {
       parts.back().push_back(c);
     }
   }
-  if (parts.size() != 4) throw UsageError{"reference \"" + ref + "\" must be R,VRV,VRM,VZ"};
+  if (parts.size() != 4) throw UsageError{"reference \"" + Quoted(ref) + "\" must be R,VRV,VRM,VZ"};
   return {parts[0], parts[1], parts[2], parts[3]};
 }
 
@@ -123,6 +123,10 @@ int Run(const ParsedArgs& parsed, std::span<const TypedOption> typed, const char
   return kExitOk;
 }
 
+ParsedArgs ParseCalibrateArgs(const Args& args) {
+  return RmAsOneOption(ParseArgs(args, {"rm", "rline"}, {"refine"}));
+}
+
 }  // namespace
 
 int RunCalculate(const Args& args, std::ostream& out, std::ostream& /*err*/) {
@@ -133,8 +137,9 @@ int RunCalculate(const Args& args, std::ostream& out, std::ostream& /*err*/) {
 }
 
 int RunCalibrate(const Args& args, std::ostream& out, std::ostream& /*err*/) {
-  const ParsedArgs parsed = RmAsOneOption(ParseArgs(args, {"rm", "rline"}, {"refine"}));
-  return Run(parsed, {}, "btnCalibrate", out);
+  return Run(ParseCalibrateArgs(args), {}, "btnCalibrate", out);
 }
+
+void CheckCalibrateArgs(const Args& args) { References(ParseCalibrateArgs(args)); }
 
 }  // namespace tav::cli

@@ -12,5 +12,7 @@ namespace tav::cli {
 int RunCalculate(const Args& args, std::ostream& out, std::ostream& err);
 // calibrate [--rm T] REF1 REF2 REF3 REF4
 int RunCalibrate(const Args& args, std::ostream& out, std::ostream& err);
+// What RunCalibrate checks of its arguments, and throws, without the search.
+void CheckCalibrateArgs(const Args& args);
 
 }  // namespace tav::cli

@@ -1,8 +1,13 @@
 #include "cli/command.hpp"
 
 #include <algorithm>
+#include <optional>
+
+#include "results/printable.hpp"
 
 namespace tav::cli {
+
+std::string Quoted(const std::string& arg) { return results::Printable(arg); }
 
 const std::string* ParsedArgs::option(const std::string& name) const {
   const std::string* found = nullptr;
@@ -14,9 +19,12 @@ const std::string* ParsedArgs::option(const std::string& name) const {
 
 ParsedArgs ParseArgs(const Args& args, const std::vector<std::string>& valued, const std::vector<std::string>& flags) {
   ParsedArgs out;
+  // "--help" anywhere among the options wins over any error in them.
+  std::optional<UsageError> error;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (!optionsEnded && a == "-h") throw HelpRequest{};
     if (optionsEnded || a.size() < 2 || a[0] != '-' || a[1] != '-') {
       out.positional.push_back(a);
       continue;
@@ -25,17 +33,19 @@ ParsedArgs ParseArgs(const Args& args, const std::vector<std::string>& valued, c
       optionsEnded = true;
       continue;
     }
+    if (a == "--help") throw HelpRequest{};
     const std::string name = a.substr(2);
     if (std::find(flags.begin(), flags.end(), name) != flags.end()) {
       out.options.emplace_back(name, "");
-      continue;
+    } else if (std::find(valued.begin(), valued.end(), name) == valued.end()) {
+      if (!error) error = UsageError{"unknown option " + Quoted(a)};
+    } else if (i + 1 >= args.size()) {
+      if (!error) error = UsageError{"option " + a + " needs a value"};
+    } else {
+      out.options.emplace_back(name, args[++i]);
     }
-    if (std::find(valued.begin(), valued.end(), name) == valued.end()) {
-      throw UsageError{"unknown option " + a};
-    }
-    if (i + 1 >= args.size()) throw UsageError{"option " + a + " needs a value"};
-    out.options.emplace_back(name, args[++i]);
   }
+  if (error) throw *error;
   return out;
 }
 

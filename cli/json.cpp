@@ -1,5 +1,6 @@
 #include "cli/json.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -7,10 +8,18 @@
 
 namespace tav::cli {
 
-std::string JsonString(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
+void AppendJsonString(std::string& out, std::string_view text) {
   out.push_back('"');
+  // Most texts need no escape: those go in whole.
+  const auto plain = [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+  };
+  if (std::all_of(text.begin(), text.end(), plain)) {
+    out.append(text);
+    out.push_back('"');
+    return;
+  }
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
@@ -31,14 +40,28 @@ std::string JsonString(std::string_view text) {
     }
   }
   out.push_back('"');
+}
+
+void AppendJsonNumber(std::string& out, double number) {
+  if (!std::isfinite(number)) {
+    out += "null";
+    return;
+  }
+  std::array<char, 32> buf;  // NOLINT: written before it is read
+  out.append(buf.data(), std::to_chars(buf.data(), buf.data() + buf.size(), number).ptr);
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  AppendJsonString(out, text);
   return out;
 }
 
 std::string JsonNumber(double number) {
-  if (!std::isfinite(number)) return "null";
-  std::array<char, 32> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), number);
-  return std::string(buf.data(), res.ptr);
+  std::string out;
+  AppendJsonNumber(out, number);
+  return out;
 }
 
 void JsonWriter::separate() {

@@ -31,5 +31,8 @@ class JsonWriter {
 
 std::string JsonString(std::string_view text);
 std::string JsonNumber(double number);
+// The same, appended to `out`.
+void AppendJsonString(std::string& out, std::string_view text);
+void AppendJsonNumber(std::string& out, double number);
 
 }  // namespace tav::cli

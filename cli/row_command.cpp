@@ -29,7 +29,7 @@ int RunRow(const Args& args, std::ostream& out, std::ostream& /*err*/) {
   const ParsedArgs parsed = ParseArgs(args, {"rm", "req", "k1", "k2", "k3", "mode", "meter"});
   const std::optional<metrology::MeterModel> meter = MeterOption(parsed);
   const std::string mode = OptionOr(parsed, "mode", std::string(engine::Caption(engine::RowMode::Ls)));
-  if (!IsRowMode(mode)) throw UsageError{"mode must be Ls, Cs or Cp, not " + mode};
+  if (!IsRowMode(mode)) throw UsageError{"mode must be Ls, Cs or Cp, not " + Quoted(mode)};
   if (parsed.positional.size() != 4) {
     throw UsageError{"needs FREQ VRV VRM VZ, got " + std::to_string(parsed.positional.size()) + " values"};
   }

@@ -7,7 +7,9 @@
 
 #include "windows/analyzer/analyzer_design.hpp"
 #include "windows/analyzer/analyzer_window.hpp"
+#include "cli/io.hpp"
 #include "cli/json.hpp"
+#include "results/printable.hpp"
 #include "cli/row_json.hpp"
 #include "engine/row_mode.hpp"
 #include "store/module1.hpp"
@@ -26,7 +28,7 @@ std::array<std::string, kRowCount> ParseModes(const std::string& list) {
   while (true) {
     const std::size_t comma = list.find(',', start);
     const std::string mode = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (!IsRowMode(mode)) throw UsageError{"mode must be Ls, Cs or Cp, not \"" + mode + "\""};
+    if (!IsRowMode(mode)) throw UsageError{"mode must be Ls, Cs or Cp, not \"" + Quoted(mode) + "\""};
     if (count == kRowCount) throw UsageError{"--modes needs 8 modes, got more"};
     modes[count++] = mode;
     if (comma == std::string::npos) break;
@@ -38,18 +40,24 @@ std::array<std::string, kRowCount> ParseModes(const std::string& list) {
 
 }  // namespace
 
-int RunRows(const Args& args, std::ostream& out, std::ostream& /*err*/) {
+int RunRows(const Args& args, std::ostream& out, std::ostream& err) {
   const ParsedArgs parsed = ParseArgs(args, {"state", "modes"});
-  if (!parsed.positional.empty()) throw UsageError{"unexpected argument " + parsed.positional.front()};
+  if (!parsed.positional.empty()) throw UsageError{"unexpected argument " + Quoted(parsed.positional.front())};
   const std::string* statePath = parsed.option("state");
-  if (statePath == nullptr) throw UsageError{"needs --state FILE"};
   std::array<std::string, kRowCount> modes;
   modes.fill(std::string(engine::Caption(engine::RowMode::Ls)));
   if (const std::string* list = parsed.option("modes")) modes = ParseModes(*list);
+  if (statePath != nullptr) {
+    if (const std::string why = WhyNotReadable(*statePath); !why.empty()) {
+      err << "tavrelle-cli rows: cannot read " << results::PrintablePath(*statePath) << ": " << why << "\n";
+      return kExitFailure;
+    }
+  }
 
   store::Module1 module1;
   analyzer::AnalyzerWindow window(module1);
-  window.setStateFilePath(*statePath);
+  // Without a state file the window starts as on a first run.
+  if (statePath != nullptr) window.setStateFilePath(*statePath);
   toolkit::Form& form = window.form();
   form.show();
 

@@ -9,7 +9,7 @@
 
 namespace tav::cli {
 
-inline constexpr std::string_view kRowsSynopsis = "rows --state FILE [--modes M1,...,M8]";
+inline constexpr std::string_view kRowsSynopsis = "rows [--state FILE] [--modes M1,...,M8]";
 
 int RunRows(const Args& args, std::ostream& out, std::ostream& err);
 

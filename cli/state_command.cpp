@@ -6,7 +6,9 @@
 
 #include "windows/analyzer/analyzer_design.hpp"
 #include "windows/analyzer/analyzer_window.hpp"
+#include "cli/io.hpp"
 #include "cli/json.hpp"
+#include "results/printable.hpp"
 #include "store/module1.hpp"
 
 namespace tav::cli {
@@ -33,16 +35,26 @@ std::vector<std::string> TextBoxNames() {
 }  // namespace
 
 int RunState(const Args& args, std::ostream& out, std::ostream& err) {
-  const ParsedArgs parsed = ParseArgs(args, {"rewrite"});
-  if (parsed.positional.size() != 1) {
-    throw UsageError{"needs one state FILE, got " + std::to_string(parsed.positional.size())};
+  const ParsedArgs parsed = ParseArgs(args, {"rewrite"}, {"first-run"});
+  const bool firstRun = parsed.has("first-run");
+  if (firstRun && !parsed.positional.empty()) throw UsageError{"takes a state FILE or --first-run, not both"};
+  if (!firstRun && parsed.positional.size() != 1) {
+    throw UsageError{"needs one state FILE (or --first-run), got " + std::to_string(parsed.positional.size())};
   }
   const std::string* rewrite = parsed.option("rewrite");
   if (rewrite != nullptr && rewrite->empty()) throw UsageError{"--rewrite needs a file name"};
+  if (!firstRun) {
+    const std::string& file = parsed.positional[0];
+    if (const std::string why = WhyNotReadable(file); !why.empty()) {
+      err << "tavrelle-cli state: cannot read " << results::PrintablePath(file) << ": " << why << "\n";
+      return kExitFailure;
+    }
+  }
 
   store::Module1 module1;
   analyzer::AnalyzerWindow window(module1);
-  window.setStateFilePath(parsed.positional[0]);
+  // A first run has no state file to start from.
+  if (!firstRun) window.setStateFilePath(parsed.positional[0]);
   toolkit::Form& form = window.form();
   form.show();
 
@@ -81,7 +93,10 @@ int RunState(const Args& args, std::ostream& out, std::ostream& err) {
   window.setStateFilePath(*rewrite);
   form.close();
   if (!window.stateFileWritten()) {
-    err << "tavrelle-cli state: cannot write " << *rewrite << "\n";
+    // The window's own account says which file and why.
+    const std::string& problem = window.stateFileProblem();
+    err << "tavrelle-cli state: "
+        << results::PrintablePath(problem.empty() ? "cannot write " + *rewrite : problem) << "\n";
     return kExitFailure;
   }
   return kExitOk;

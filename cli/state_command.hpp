@@ -9,7 +9,7 @@
 
 namespace tav::cli {
 
-inline constexpr std::string_view kStateSynopsis = "state FILE [--rewrite OUT]";
+inline constexpr std::string_view kStateSynopsis = "state FILE|--first-run [--rewrite OUT]";
 
 int RunState(const Args& args, std::ostream& out, std::ostream& err);
 

@@ -2,72 +2,263 @@
 
 #include <csv.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace tav::results {
 namespace {
 
-struct Collector {
-  int line = 1;
-  bool inRecord = false;  // from the first character of a record to its end
-  std::vector<CsvRecord> records;
-  CsvRecord current;
+constexpr std::size_t kReadSize = std::size_t{64} * 1024;
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+}  // namespace
+
+std::ptrdiff_t TextSource::read(char* buffer, std::size_t size, int& /*error*/) {
+  const std::size_t n = std::min({size, chunk_, text_.size()});
+  std::memcpy(buffer, text_.data(), n);
+  text_.remove_prefix(n);
+  return static_cast<std::ptrdiff_t>(n);
+}
+
+struct CsvReader::State {
+  State(ByteSource& src, std::size_t max) : source(src), maxBytes(max), buffer(kReadSize) {}
+
+  ByteSource& source;
+  const std::size_t maxBytes;
+  csv_parser parser{};
+  bool parserReady = false;
+
+  std::vector<char> buffer;
+  std::size_t pos = 0;
+  std::size_t end = 0;
+  bool atEnd = false;
+  bool startChecked = false;  // for a byte-order mark
+  bool finished = false;
+
+  std::int64_t line = 1;
+  bool afterCr = false;       // the last byte taken ended a line with CR; an LF may follow
+  std::size_t lineBytes = 0;  // of the current line so far, without its line end
+  bool inRecord = false;      // from the first character of a record to its end
+  std::int64_t recordLine = 0;
+  std::size_t recordPrior = 0;  // bytes of the record's earlier lines, with their line ends
+
+  // The fields of a record libcsv reads are copied into `arena` (at the offsets and
+  // lengths in `spans`) and handed out as views of it; those of a plain line are views of
+  // the buffer itself.
+  CsvRow record;
+  std::string arena;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  bool ready = false;
+
+  bool failed = false;
+  std::int64_t errorLine = 0;
+  std::string error;
+  int systemError = 0;
+
+  bool fail(std::int64_t at, std::string message, int err = 0) {
+    failed = true;
+    errorLine = at;
+    error = std::move(message);
+    systemError = err;
+    return false;
+  }
 
   void begin() {
     if (inRecord) return;
     inRecord = true;
-    current.line = line;
+    recordLine = line;
+    recordPrior = 0;
+  }
+
+  static void OnField(void* data, std::size_t len, void* user) {
+    auto& s = *static_cast<State*>(user);
+    s.begin();
+    s.addField(static_cast<const char*>(data), len);
+  }
+
+  // Records end only at a line end, and each feed holds at most one, so a record is
+  // always taken before the next one ends.
+  static void OnRecordEnd(int /*terminator*/, void* user) {
+    auto& s = *static_cast<State*>(user);
+    s.begin();
+    s.emit();
+  }
+
+  void emit() {
+    record.fields.clear();
+    for (const auto& [offset, length] : spans) record.fields.emplace_back(arena.data() + offset, length);
+    finish();
+  }
+
+  void finish() {
+    record.line = recordLine;
+    ready = true;
+    inRecord = false;
+    recordPrior = 0;
+  }
+
+  void addField(const char* data, std::size_t len) {
+    spans.emplace_back(arena.size(), len);
+    arena.append(data, len);
+  }
+
+  // A whole line without quotes, split as libcsv splits it (the tests compare the two):
+  // at the commas, blanks and tabs around each field trimmed; nothing for a blank line.
+  void splitPlainLine(const char* first, const char* stop) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (std::all_of(first, stop, blank)) return;
+    begin();
+    record.fields.clear();
+    for (const char* p = first;;) {
+      const char* comma = std::find(p, stop, ',');
+      const char* a = p;
+      const char* b = comma;
+      while (a != b && blank(*a)) ++a;
+      while (b != a && blank(b[-1])) --b;
+      record.fields.emplace_back(a, static_cast<std::size_t>(b - a));
+      if (comma == stop) break;
+      p = comma + 1;
+    }
+    finish();
+  }
+
+  std::string parserError() {
+    const int e = csv_error(&parser);
+    return e == CSV_EPARSE ? std::string("malformed quoting") : std::string(csv_strerror(e));
+  }
+
+  bool feed(const char* data, std::size_t len) {
+    if (csv_parse(&parser, data, len, OnField, OnRecordEnd, this) != len) {
+      return fail(inRecord ? recordLine : line, parserError());
+    }
+    return true;
+  }
+
+  // More bytes into the buffer; false on a read error.
+  bool refill() {
+    pos = end = 0;
+    // A byte-order mark may come in pieces from a pipe: the first three bytes decide.
+    do {
+      int err = 0;
+      const std::ptrdiff_t n = source.read(buffer.data() + end, buffer.size() - end, err);
+      if (n < 0) return fail(line, std::strerror(err), err != 0 ? err : EIO);
+      if (n == 0) atEnd = true;
+      end += static_cast<std::size_t>(n);
+    } while (!startChecked && !atEnd && end < 3);
+    if (!startChecked) {
+      startChecked = true;
+      if (end >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0) pos = 3;
+    }
+    return true;
+  }
+
+  // Takes the bytes up to and including the next line end (or the end of the buffer).
+  bool step() {
+    const char* b = buffer.data();
+    if (afterCr && b[pos] == '\n') {  // the second half of a CR LF read in two pieces
+      afterCr = false;
+      ++pos;
+      return feed(b + pos - 1, 1);
+    }
+    afterCr = false;
+    const char* first = b + pos;
+    const char* stop = std::find_if(first, b + end, IsLineEnd);
+    const std::size_t content = static_cast<std::size_t>(stop - first);
+    const bool wholeLine = lineBytes == 0 && !inRecord && (stop != b + end || atEnd);
+    lineBytes += content;
+    if (lineBytes > maxBytes) {
+      return fail(line, "the line is longer than " + std::to_string(maxBytes) + " bytes");
+    }
+    if (!inRecord && std::find_if(first, stop, [](char c) { return c != ' ' && c != '\t'; }) != stop) begin();
+    if (inRecord && recordPrior + lineBytes > maxBytes) {
+      return fail(line, "the record from line " + std::to_string(recordLine) + " is longer than " +
+                            std::to_string(maxBytes) + " bytes");
+    }
+    std::size_t taken = content;
+    const bool lineEnds = stop != b + end;
+    if (lineEnds) {
+      ++taken;
+      if (*stop == '\r') {
+        if (stop + 1 != b + end && stop[1] == '\n') {
+          ++taken;
+        } else if (stop + 1 == b + end) {
+          afterCr = true;
+        }
+      }
+    }
+    pos += taken;
+    // Most lines need no parser: those that hold no quote and lie in the buffer whole.
+    if (wholeLine && std::find(first, stop, '"') == stop) {
+      splitPlainLine(first, stop);
+    } else if (!feed(first, taken)) {
+      return false;
+    }
+    if (lineEnds) {
+      if (inRecord) recordPrior += lineBytes + (taken - content);
+      ++line;
+      lineBytes = 0;
+    }
+    return true;
   }
 };
 
-void OnField(void* data, std::size_t len, void* user) {
-  auto& c = *static_cast<Collector*>(user);
-  c.begin();
-  c.current.fields.emplace_back(static_cast<const char*>(data), len);
+CsvReader::CsvReader(ByteSource& source, std::size_t maxRecordBytes)
+    : s_(std::make_unique<State>(source, maxRecordBytes)) {
+  if (csv_init(&s_->parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
+    s_->fail(0, "cannot start the CSV reader");
+    return;
+  }
+  s_->parserReady = true;
 }
 
-void OnRecordEnd(int /*terminator*/, void* user) {
-  auto& c = *static_cast<Collector*>(user);
-  c.records.push_back(std::move(c.current));
-  c.current = {};
-  c.inRecord = false;
+CsvReader::~CsvReader() {
+  if (s_->parserReady) csv_free(&s_->parser);
 }
 
-// libcsv skips lines of nothing but blanks, tabs and line ends.
-bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+bool CsvReader::next() {
+  State& s = *s_;
+  s.ready = false;
+  s.arena.clear();
+  s.spans.clear();
+  while (!s.failed && !s.finished && !s.ready) {
+    if (s.pos == s.end) {
+      if (s.atEnd) {
+        s.finished = true;
+        if (csv_fini(&s.parser, State::OnField, State::OnRecordEnd, &s) != 0) {
+          s.fail(s.inRecord ? s.recordLine : s.line, s.parserError());
+        }
+        break;
+      }
+      s.refill();
+      continue;
+    }
+    s.step();
+  }
+  return s.ready && !s.failed;
+}
 
-}  // namespace
+const CsvRow& CsvReader::record() const { return s_->record; }
+bool CsvReader::failed() const { return s_->failed; }
+std::int64_t CsvReader::errorLine() const { return s_->errorLine; }
+const std::string& CsvReader::error() const { return s_->error; }
+int CsvReader::systemError() const { return s_->systemError; }
 
 CsvParse ParseCsv(std::string_view text) {
   CsvParse out;
-  csv_parser parser{};
-  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
-    out.error = "cannot start the CSV reader";
-    return out;
+  TextSource source(text);
+  CsvReader reader(source);
+  while (reader.next()) {
+    const CsvRow& row = reader.record();
+    out.records.push_back({row.line, std::vector<std::string>(row.fields.begin(), row.fields.end())});
   }
-  Collector c;
-  // Line by line, so that a record knows the line it stands on.
-  std::size_t pos = 0;
-  bool failed = false;
-  while (pos < text.size()) {
-    const std::size_t nl = text.find('\n', pos);
-    const std::size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
-    const std::size_t len = end - pos;
-    if (!IsBlank(text.substr(pos, len))) c.begin();
-    if (csv_parse(&parser, text.data() + pos, len, OnField, OnRecordEnd, &c) != len) {
-      failed = true;
-      break;
-    }
-    pos = end;
-    if (nl != std::string_view::npos) ++c.line;
-  }
-  if (!failed && csv_fini(&parser, OnField, OnRecordEnd, &c) != 0) failed = true;
-  if (failed) {
-    out.errorLine = c.inRecord ? c.current.line : c.line;
-    out.error = csv_error(&parser) == CSV_EPARSE ? "malformed quoting" : csv_strerror(csv_error(&parser));
+  if (reader.failed()) {
+    out.errorLine = reader.errorLine();
+    out.error = reader.error();
+    out.records.clear();
   } else {
     out.ok = true;
-    out.records = std::move(c.records);
   }
-  csv_free(&parser);
   return out;
 }
 

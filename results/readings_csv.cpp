@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/row_mode.hpp"
-#include "results/csv_reader.hpp"
+#include "results/printable.hpp"
 
 namespace tav::results {
 namespace {
@@ -13,17 +13,55 @@ namespace {
 constexpr const char* kColumnNames[] = {"frequency", "Vrv", "Vrm", "Vz"};
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-bool IsNumberText(std::string_view text) {
+bool ReadNumberText(std::string_view text, double& value) {
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     if (!text.empty() && text.front() == '-') return false;
   }
+  double v = 0;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size() || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+bool IsNumberText(std::string_view text) {
   double value = 0;
-  const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-  return res.ec == std::errc() && res.ptr == text.data() + text.size() && std::isfinite(value);
+  return ReadNumberText(text, value);
+}
+
+bool LooksLikeNumber(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < n && IsDigit(text[i])) {
+    ++i;
+    ++digits;
+  }
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && IsDigit(text[i])) {
+      ++i;
+      ++digits;
+    }
+  }
+  if (digits == 0) return false;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t expDigits = 0;
+    while (i < n && IsDigit(text[i])) {
+      ++i;
+      ++expDigits;
+    }
+    if (expDigits == 0) return false;
+  }
+  return i == n;
 }
 
 std::string CanonicalMode(std::string_view text) {
@@ -37,44 +75,65 @@ std::string CanonicalMode(std::string_view text) {
   return {};
 }
 
-ReadingsParse ReadReadingsCsv(std::string_view text) {
-  ReadingsParse out;
-  const CsvParse csv = ParseCsv(text);
-  if (!csv.ok) {
-    out.errorLine = csv.errorLine;
-    out.error = csv.error;
-    return out;
-  }
-  bool first = true;
-  for (const auto& rec : csv.records) {
-    const bool blank =
-        std::all_of(rec.fields.begin(), rec.fields.end(), [](const std::string& f) { return f.empty(); });
-    if (blank) continue;
-    const bool header = first && std::none_of(rec.fields.begin(), rec.fields.end(), IsNumberText);
-    first = false;
+bool ReadingsReader::fail(std::int64_t line, std::string message) {
+  failed_ = true;
+  errorLine_ = line;
+  error_ = std::move(message);
+  return false;
+}
+
+bool ReadingsReader::next() {
+  while (!failed_) {
+    if (!csv_.next()) {
+      if (!csv_.failed()) return false;
+      systemError_ = csv_.systemError();
+      return fail(csv_.errorLine(), csv_.error());
+    }
+    const CsvRow& rec = csv_.record();
+    const auto& fields = rec.fields;
+    if (std::all_of(fields.begin(), fields.end(), [](std::string_view f) { return f.empty(); })) continue;
+    // A header is text: a line with a field written as a number, even one out of range,
+    // is data.
+    const bool header = first_ && std::none_of(fields.begin(), fields.end(), LooksLikeNumber);
+    first_ = false;
     if (header) continue;
-    auto fail = [&](std::string message) {
-      out.errorLine = rec.line;
-      out.error = std::move(message);
-      out.lines.clear();
-      return out;
-    };
-    if (rec.fields.size() != 4 && rec.fields.size() != 5) {
-      return fail("expected 4 or 5 fields (freq,vrv,vrm,vz[,mode]), found " + std::to_string(rec.fields.size()));
+    if (fields.size() != 4 && fields.size() != 5) {
+      return fail(rec.line, "expected 4 or 5 fields (freq,vrv,vrm,vz[,mode]), found " + std::to_string(fields.size()));
     }
     for (std::size_t i = 0; i < 4; ++i) {
-      if (!IsNumberText(rec.fields[i])) {
-        return fail(std::string(kColumnNames[i]) + " \"" + rec.fields[i] + "\" is not a number");
+      if (ReadNumberText(fields[i], line_.values[i])) continue;
+      return fail(rec.line, std::string(kColumnNames[i]) + " \"" + Printable(fields[i]) + "\" " +
+                                (LooksLikeNumber(fields[i]) ? "is out of range" : "is not a number"));
+    }
+    line_.line = rec.line;
+    line_.freq = fields[0];
+    line_.vrv = fields[1];
+    line_.vrm = fields[2];
+    line_.vz = fields[3];
+    line_.mode.clear();
+    if (fields.size() == 5 && !fields[4].empty()) {
+      line_.mode = CanonicalMode(fields[4]);
+      if (line_.mode.empty()) {
+        return fail(rec.line, "mode \"" + Printable(fields[4]) + "\" is not Ls, Cs or Cp");
       }
     }
-    ReadingLine line{rec.line, rec.fields[0], rec.fields[1], rec.fields[2], rec.fields[3], {}};
-    if (rec.fields.size() == 5 && !rec.fields[4].empty()) {
-      line.mode = CanonicalMode(rec.fields[4]);
-      if (line.mode.empty()) return fail("mode \"" + rec.fields[4] + "\" is not Ls, Cs or Cp");
-    }
-    out.lines.push_back(std::move(line));
+    return true;
   }
-  out.ok = true;
+  return false;
+}
+
+ReadingsParse ReadReadingsCsv(std::string_view text) {
+  ReadingsParse out;
+  TextSource source(text);
+  ReadingsReader reader(source);
+  while (reader.next()) out.lines.emplace_back(reader.line());
+  if (reader.failed()) {
+    out.errorLine = reader.errorLine();
+    out.error = reader.error();
+    out.lines.clear();
+  } else {
+    out.ok = true;
+  }
   return out;
 }
 

@@ -1,47 +1,37 @@
 // tavrelle-cli: the desktop program's window models driven without a display.
+#include <cstring>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
-#include <string_view>
 
-#include "cli/command.hpp"
 #include "cli/commands.hpp"
+#include "cli/io.hpp"
+#include "results/printable.hpp"
 #include "tavrelle/version.hpp"
-
-namespace {
-
-constexpr std::string_view kUsage =
-    "usage: tavrelle-cli COMMAND [OPTIONS] ARGS...\n"
-    "commands:\n";
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace tav::cli;
-  Args args(argv + 1, argv + argc);
-  if (args.empty()) {
-    std::cerr << "tavrelle-cli: no command given (try --help)\n";
-    return kExitUsage;
+  GuardStandardStreams();
+  FdOutput stdoutBuffer(1);
+  std::ostream out(&stdoutBuffer);
+  FdSource in(0, &out);
+  Io io{in, out, std::cerr};
+
+  int code = kExitFailure;
+  try {
+    code = RunCommandLine(Args(argv + 1, argv + argc), io, tav::kVersion);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "tavrelle-cli: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "tavrelle-cli: " << tav::results::PrintablePath(e.what()) << "\n";
+  } catch (...) {
+    std::cerr << "tavrelle-cli: unexpected failure\n";
   }
-  const std::string name = args.front();
-  args.erase(args.begin());
-  if (name == "--help" || name == "-h") {
-    std::cout << kUsage;
-    for (const auto& c : Commands()) std::cout << "  " << c.synopsis << "\n";
-    return kExitOk;
+  out.flush();
+  if (stdoutBuffer.error() != 0) {
+    std::cerr << "tavrelle-cli: cannot write standard output: " << std::strerror(stdoutBuffer.error()) << "\n";
+    return kExitFailure;
   }
-  if (name == "--version") {
-    std::cout << "tavrelle-cli " << tav::kVersion << "\n";
-    return kExitOk;
-  }
-  for (const auto& c : Commands()) {
-    if (c.name != name) continue;
-    try {
-      return c.run(args, std::cout, std::cerr);
-    } catch (const UsageError& e) {
-      std::cerr << "tavrelle-cli " << name << ": " << e.message << "\n";
-      return kExitUsage;
-    }
-  }
-  std::cerr << "tavrelle-cli: unknown command " << name << " (try --help)\n";
-  return kExitUsage;
+  return code;
 }

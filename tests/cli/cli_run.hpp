@@ -21,16 +21,30 @@ struct Outcome {
   std::string out, err;
 };
 
-inline Outcome RunCommand(std::string_view name, const Args& args) {
+// A command with `input` as its standard input; usage errors and help requests are
+// thrown, as the command throws them.
+inline Outcome RunCommand(std::string_view name, const Args& args, std::string_view input = {}) {
   for (const auto& c : Commands()) {
     if (c.name != name) continue;
+    results::TextSource in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int code = c.run(args, out, err);
+    Io io{in, out, err};
+    const int code = c.run(args, io);
     return {code, out.str(), err.str()};
   }
   ADD_FAILURE() << "no command " << name;
   return {-1, "", ""};
+}
+
+// The whole command line, as main runs it.
+inline Outcome RunLine(const Args& args, std::string_view input = {}) {
+  results::TextSource in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  Io io{in, out, err};
+  const int code = RunCommandLine(args, io, "test");
+  return {code, out.str(), err.str()};
 }
 
 // The built program run in `dir` on the shell words `arguments`, with `input` on its

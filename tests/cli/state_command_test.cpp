@@ -87,14 +87,26 @@ TEST_F(StateCommandTest, WorkedExampleIsShownAndRewrittenByteForByte) {
   EXPECT_EQ(ReadBytes(dir / "RFinit"), kWorkedExample);
 }
 
-TEST_F(StateCommandTest, MissingFileIsAFirstRun) {
-  const Outcome shown = RunCommand("state", {"--rewrite", path("out"), path("RFinit")});
+TEST_F(StateCommandTest, FirstRunIsAskedForAndAFileNamedMustBeThere) {
+  const Outcome shown = RunCommand("state", {"--first-run", "--rewrite", path("out")});
   EXPECT_EQ(shown.code, kExitOk);
   EXPECT_EQ(shown.out, kFirstRunJson);
   EXPECT_EQ(ReadBytes(dir / "out"), kFirstRunClosedAtOnce);
-  EXPECT_FALSE(std::filesystem::exists(dir / "RFinit"));
+  EXPECT_EQ(CountEntries(dir.path()), 1u);
 
-  // So is an empty file, and rewriting a file in place replaces it.
+  // A file named that is not there, or cannot be read as a file, is an error, before
+  // anything is shown or written.
+  for (const std::string& bad : {path("RFinit"), dir.path().string()}) {
+    const Outcome missing = RunCommand("state", {"--rewrite", path("out2"), bad});
+    EXPECT_EQ(missing.code, kExitFailure);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "tavrelle-cli state: cannot read " + bad + ": " +
+                               (bad == path("RFinit") ? "No such file or directory" : "Is a directory") + "\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out2"));
+
+  // An empty file is one with nothing in it yet: a first run; rewriting a file in place
+  // replaces it.
   WriteBytes(dir / "RFinit", "");
   EXPECT_EQ(RunCommand("state", {path("RFinit"), "--rewrite", path("RFinit")}).out, kFirstRunJson);
   EXPECT_EQ(ReadBytes(dir / "RFinit"), kFirstRunClosedAtOnce);
@@ -125,7 +137,7 @@ TEST_F(StateCommandTest, RewriteThatCannotBeWrittenFailsAfterShowing) {
   const Outcome r = RunCommand("state", {path("RFinit"), "--rewrite", out});
   EXPECT_EQ(r.code, kExitFailure);
   EXPECT_EQ(r.out, kWorkedExampleJson);
-  EXPECT_EQ(r.err, "tavrelle-cli state: cannot write " + out + "\n");
+  EXPECT_EQ(r.err, "tavrelle-cli state: cannot write " + out + ": Not a directory\n");
 }
 
 TEST_F(StateCommandTest, RewriteFollowsALinkAndLeavesAPipeOrAProtectedFileAlone) {
@@ -150,7 +162,14 @@ TEST_F(StateCommandTest, RewriteFollowsALinkAndLeavesAPipeOrAProtectedFileAlone)
 }
 
 TEST(StateCommand, UsageErrors) {
-  const Args bad[] = {{}, {"a", "b"}, {"a", "--rewrite"}, {"a", "--rewrite", ""}, {"a", "--modes", "Ls"}};
+  const Args bad[] = {{},
+                      {"a", "b"},
+                      {"a", "--rewrite"},
+                      {"a", "--rewrite", ""},
+                      {"a", "--modes", "Ls"},
+                      {"--first-run", "a"},
+                      {"--first-run", "--rewrite"},
+                      {"--first-run=yes"}};
   for (const Args& args : bad) {
     std::string joined;
     for (const auto& a : args) joined += a + " ";
@@ -266,9 +285,9 @@ TEST(RowsCommand, WorkedRowComesOutAsInItsExample) {
             std::string::npos);
 }
 
-TEST(RowsCommand, MissingFileGivesTheRowsOfAFirstRun) {
+TEST(RowsCommand, WithoutAStateFileTheRowsOfAFirstRunAndAMissingFileIsAnError) {
   TempDir dir;
-  const Outcome r = RunCommand("rows", {"--state", (dir / "RFinit").string()});
+  const Outcome r = RunCommand("rows", {});
   ASSERT_EQ(r.code, kExitOk);
   const std::vector<std::string> objects = RowObjects(r.out);
   ASSERT_EQ(objects.size(), 8u);
@@ -279,12 +298,17 @@ TEST(RowsCommand, MissingFileGivesTheRowsOfAFirstRun) {
               RunCommand("row", {"--req", "0", "--k1", "0", "--k2", "0", "--k3", "0", freqs[i], "4", "3", "1"}).out)
         << "row " << i + 1;
   }
+
+  const std::string missing = (dir / "RFinit").string();
+  const Outcome m = RunCommand("rows", {"--state", missing});
+  EXPECT_EQ(m.code, kExitFailure);
+  EXPECT_EQ(m.out, "");
+  EXPECT_EQ(m.err, "tavrelle-cli rows: cannot read " + missing + ": No such file or directory\n");
   EXPECT_EQ(CountEntries(dir.path()), 0u);
 }
 
 TEST(RowsCommand, UsageErrors) {
   const Args bad[] = {
-      {},
       {"--state"},
       {"--state", "f", "extra"},
       {"--state", "f", "--modes", "Ls"},

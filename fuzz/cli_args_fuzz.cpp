@@ -1,0 +1,170 @@
+// Any argument vector (the input split at NUL bytes) into tavrelle-cli's command line,
+// in-process: it is a usage error (exit 2, one line on stderr, nothing on stdout), a
+// failure (exit 1, one line on stderr) or a run (exit 0, output and no message), never
+// a crash; and whatever it says on stderr is printable: no control character but its
+// final line end, only valid UTF-8. It runs in a directory of its own, holding a state
+// file and a readings file, with every "/" taken out of the arguments so that any file
+// it names lies there. The calibration search is only checked, not run: it takes
+// milliseconds.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "cli/calibration_commands.hpp"
+#include "cli/command.hpp"
+#include "cli/commands.hpp"
+#include "cli/io.hpp"
+#include "results/csv_reader.hpp"
+#include "store/module1.hpp"
+#include "store/state_file.hpp"
+
+namespace {
+
+using tav::cli::Args;
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+constexpr std::string_view kReadings = "freq,vrv,vrm,vz\n3.6,0.3,0.5,0.5\n4.2,0.2,0.2,0.9,Cs\n";
+constexpr const char* kKeep[] = {"RFinit", "in.csv"};
+
+void WriteFile(const char* name, std::string_view text) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+std::string StateFile() {
+  tav::store::StateFileValues values;
+  values.Rm = 50;
+  values.CalibNumber = 2;
+  tav::store::Module1 slots;
+  slots.CalReq[2] = 33000;
+  slots.CalK1[2] = 1.01;
+  slots.CalK2[2] = 1.08;
+  slots.CalK3[2] = 1.04;
+  return tav::store::FormatStateFile(values, slots);
+}
+
+// The sandbox as it starts: the two files, nothing else.
+void ResetDirectory() {
+  static const std::string state = StateFile();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name != kKeep[0] && name != kKeep[1]) std::filesystem::remove_all(entry.path(), ec);
+  }
+  WriteFile(kKeep[0], state);
+  WriteFile(kKeep[1], kReadings);
+}
+
+bool ValidUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = b < 0x80                   ? 1
+                      : (b >= 0xC2 && b <= 0xDF) ? 2
+                      : (b >= 0xE0 && b <= 0xEF) ? 3
+                      : (b >= 0xF0 && b <= 0xF4) ? 4
+                                                 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+// One line, printable.
+void CheckMessage(const std::string& err) {
+  check(err.starts_with("tavrelle-cli") && err.back() == '\n');
+  for (std::size_t i = 0; i + 1 < err.size(); ++i) {
+    const auto c = static_cast<unsigned char>(err[i]);
+    check(c >= 0x20 && c != 0x7F);
+  }
+  check(ValidUtf8(err));
+}
+
+// The sandbox, and the directory the fuzzer itself works in (its corpus may be named
+// relative to it).
+std::string sandbox;
+int home = -1;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  sandbox = (std::filesystem::temp_directory_path() / "cli_args_fuzz-XXXXXX").string();
+  check(::mkdtemp(sandbox.data()) != nullptr);
+  home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  check(home >= 0 && ::chdir(sandbox.c_str()) == 0);
+  ResetDirectory();
+  check(::fchdir(home) == 0);
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(sandbox, ec);
+  });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Args args;
+  std::string current;
+  for (std::size_t i = 0; i < size && args.size() < 16; ++i) {
+    const char c = static_cast<char>(data[i]);
+    if (c == '\0') {
+      args.push_back(current);
+      current.clear();
+    } else if (c != '/') {
+      current.push_back(c);
+    }
+  }
+  if (args.size() < 16 && size > 0) args.push_back(current);
+
+  check(::chdir(sandbox.c_str()) == 0);
+  struct Home {
+    ~Home() { check(::fchdir(home) == 0); }
+  } goHome;
+
+  if (!args.empty() && args[0] == "calibrate") {
+    try {
+      tav::cli::CheckCalibrateArgs(Args(args.begin() + 1, args.end()));
+    } catch (const tav::cli::UsageError& e) {
+      CheckMessage("tavrelle-cli calibrate: " + e.message + "\n");
+    } catch (const tav::cli::HelpRequest&) {
+    }
+    return 0;
+  }
+
+  tav::results::TextSource in(kReadings);
+  std::ostringstream out, err;
+  tav::cli::Io io{in, out, err};
+  const int code = tav::cli::RunCommandLine(args, io, "0.0.0");
+  const std::string o = out.str(), e = err.str();
+  switch (code) {
+    case tav::cli::kExitOk:
+      check(e.empty() && !o.empty());
+      break;
+    case tav::cli::kExitFailure:
+      CheckMessage(e);
+      check(e.find('\n') == e.size() - 1);
+      break;
+    case tav::cli::kExitUsage:
+      CheckMessage(e);
+      check(e.find('\n') == e.size() - 1 && o.empty());
+      break;
+    default:
+      check(false);
+  }
+  ResetDirectory();
+  return 0;
+}
