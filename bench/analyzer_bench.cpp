@@ -5,12 +5,12 @@
 #include <chrono>
 #include <string>
 
-#include "windows/analyzer/analyzer_window.hpp"
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
 #include "engine/row_display.hpp"
 #include "engine/row_mode.hpp"
 #include "store/module1.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <chrono>
 #include <string>
 
-#include "windows/analyzer/analyzer_window.hpp"
 #include "results/csv_export.hpp"
 #include "results/results_book.hpp"
 #include "results/touchstone.hpp"
 #include "store/module1.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 
 namespace {
 

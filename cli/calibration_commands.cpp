@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "cli/json.hpp"
-#include "windows/analyzer/analyzer_window.hpp"
-#include "windows/calibration/calibration_window.hpp"
 #include "engine/number_text.hpp"
 #include "store/module1.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
+#include "windows/calibration/calibration_window.hpp"
 
 namespace tav::cli {
 
@@ -123,9 +123,7 @@ int Run(const ParsedArgs& parsed, std::span<const TypedOption> typed, const char
   return kExitOk;
 }
 
-ParsedArgs ParseCalibrateArgs(const Args& args) {
-  return RmAsOneOption(ParseArgs(args, {"rm", "rline"}, {"refine"}));
-}
+ParsedArgs ParseCalibrateArgs(const Args& args) { return RmAsOneOption(ParseArgs(args, {"rm", "rline"}, {"refine"})); }
 
 }  // namespace
 

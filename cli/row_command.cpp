@@ -6,13 +6,13 @@
 #include <string>
 #include <utility>
 
-#include "windows/analyzer/analyzer_window.hpp"
 #include "cli/json.hpp"
 #include "cli/meter_option.hpp"
 #include "cli/row_json.hpp"
 #include "engine/number_text.hpp"
 #include "engine/row_mode.hpp"
 #include "store/module1.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 
 namespace tav::cli {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "cli/meter_option.hpp"
-#include "windows/analyzer/analyzer_design.hpp"
 #include "engine/row_mode.hpp"
 #include "results/row_cells.hpp"
+#include "windows/analyzer/analyzer_design.hpp"
 
 namespace tav::cli {
 

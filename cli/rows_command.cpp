@@ -5,14 +5,14 @@
 #include <ostream>
 #include <string>
 
-#include "windows/analyzer/analyzer_design.hpp"
-#include "windows/analyzer/analyzer_window.hpp"
 #include "cli/io.hpp"
 #include "cli/json.hpp"
-#include "results/printable.hpp"
 #include "cli/row_json.hpp"
 #include "engine/row_mode.hpp"
+#include "results/printable.hpp"
 #include "store/module1.hpp"
+#include "windows/analyzer/analyzer_design.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 
 namespace tav::cli {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "windows/analyzer/analyzer_design.hpp"
-#include "windows/analyzer/analyzer_window.hpp"
 #include "cli/io.hpp"
 #include "cli/json.hpp"
 #include "results/printable.hpp"
 #include "store/module1.hpp"
+#include "windows/analyzer/analyzer_design.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 
 namespace tav::cli {
 
@@ -95,8 +95,8 @@ int RunState(const Args& args, std::ostream& out, std::ostream& err) {
   if (!window.stateFileWritten()) {
     // The window's own account says which file and why.
     const std::string& problem = window.stateFileProblem();
-    err << "tavrelle-cli state: "
-        << results::PrintablePath(problem.empty() ? "cannot write " + *rewrite : problem) << "\n";
+    err << "tavrelle-cli state: " << results::PrintablePath(problem.empty() ? "cannot write " + *rewrite : problem)
+        << "\n";
     return kExitFailure;
   }
   return kExitOk;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "windows/analyzer/analyzer_window.hpp"
 #include "qt/results_commands.hpp"
 #include "results/results_book.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 
 namespace tav::results::qt {
 

@@ -13,8 +13,8 @@ namespace tav::results {
 
 struct ExportText {
   bool ok = false;
-  std::string text;   // the file's contents when ok
-  std::string error;  // why nothing can be written when not
+  std::string text;          // the file's contents when ok
+  std::string error;         // why nothing can be written when not
   std::vector<int> leftOut;  // rows left out for a negative frequency or no finite S11
 };
 

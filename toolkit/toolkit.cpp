@@ -8,10 +8,14 @@ namespace tav::toolkit {
 std::string toString(const Color& c) {
   if (c.isSystem) {
     switch (c.role) {
-      case SystemColor::ThreeDLight: return "3DLight";
-      case SystemColor::WindowBackground: return "WindowBackground";
-      case SystemColor::WindowText: return "WindowText";
-      case SystemColor::ButtonFace: return "ButtonFace";
+      case SystemColor::ThreeDLight:
+        return "3DLight";
+      case SystemColor::WindowBackground:
+        return "WindowBackground";
+      case SystemColor::WindowText:
+        return "WindowText";
+      case SystemColor::ButtonFace:
+        return "ButtonFace";
     }
   }
   std::array<char, 8> buf{};
@@ -19,8 +23,7 @@ std::string toString(const Color& c) {
   return buf.data();
 }
 
-Control::Control(Form& form, const ControlDesign& design)
-    : form_(form), design_(design), visible_(design.visible) {}
+Control::Control(Form& form, const ControlDesign& design) : form_(form), design_(design), visible_(design.visible) {}
 
 void Control::setVisible(bool v) {
   visible_ = v;
@@ -70,8 +73,7 @@ void Label::setBackColor(Color c) {
   notify();
 }
 
-CommandButton::CommandButton(Form& form, const ControlDesign& design)
-    : Control(form, design), caption_(design.text) {}
+CommandButton::CommandButton(Form& form, const ControlDesign& design) : Control(form, design), caption_(design.text) {}
 
 void CommandButton::setCaption(std::string caption) {
   caption_ = std::move(caption);
@@ -130,12 +132,18 @@ Form::~Form() = default;
 namespace {
 std::unique_ptr<Control> makeControl(Form& form, const ControlDesign& d) {
   switch (d.kind) {
-    case ControlKind::TextBox: return std::make_unique<TextBox>(form, d);
-    case ControlKind::Label: return std::make_unique<Label>(form, d);
-    case ControlKind::CommandButton: return std::make_unique<CommandButton>(form, d);
-    case ControlKind::OptionButton: return std::make_unique<OptionButton>(form, d);
-    case ControlKind::ProgressBar: return std::make_unique<ProgressBar>(form, d);
-    case ControlKind::Line: return std::make_unique<Line>(form, d);
+    case ControlKind::TextBox:
+      return std::make_unique<TextBox>(form, d);
+    case ControlKind::Label:
+      return std::make_unique<Label>(form, d);
+    case ControlKind::CommandButton:
+      return std::make_unique<CommandButton>(form, d);
+    case ControlKind::OptionButton:
+      return std::make_unique<OptionButton>(form, d);
+    case ControlKind::ProgressBar:
+      return std::make_unique<ProgressBar>(form, d);
+    case ControlKind::Line:
+      return std::make_unique<Line>(form, d);
   }
   return nullptr;
 }

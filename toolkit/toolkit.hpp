@@ -61,12 +61,12 @@ struct ControlDesign {
   Align align = Align::Left;
   Border border = Border::None;
   bool visible = true;
-  bool multiline = false;   // text boxes: several lines with scroll bars
+  bool multiline = false;       // text boxes: several lines with scroll bars
   bool keepsSelection = false;  // text boxes: selection stays shown when unfocused
   bool fillsWindow = false;     // follows the size of a resizable window's client area
   bool tabStop = true;          // false: Tab passes it by; a click still gives it the focus
   std::string tabAfter;         // Tab reaches it right after this control, not in design order
-  std::string description;  // what a screen reader says after the name: "row 3 Vrm reading, volts"
+  std::string description;      // what a screen reader says after the name: "row 3 Vrm reading, volts"
 };
 
 struct MenuDesign {
@@ -99,10 +99,10 @@ class MenuItem;
 class FormObserver {
  public:
   virtual ~FormObserver() = default;
-  virtual void controlChanged(Control& control) = 0;   // text, caption, colour, value...
-  virtual void formOpened(Form& form) = 0;             // controls exist, Load has run
-  virtual void formClosed(Form& form) = 0;             // controls are about to go
-  virtual void formRaised(Form& form) = 0;             // shown again while open
+  virtual void controlChanged(Control& control) = 0;  // text, caption, colour, value...
+  virtual void formOpened(Form& form) = 0;            // controls exist, Load has run
+  virtual void formClosed(Form& form) = 0;            // controls are about to go
+  virtual void formRaised(Form& form) = 0;            // shown again while open
 };
 
 class Control {

@@ -12,11 +12,11 @@
 #include <iostream>
 #include <memory>
 
+#include "qt/meter_dialog.hpp"
 #include "store/state_path.hpp"
+#include "tavrelle/version.hpp"
 #include "windows/analyzer/analyzer_window.hpp"
 #include "windows/calibration/calibration_window.hpp"
-#include "qt/meter_dialog.hpp"
-#include "tavrelle/version.hpp"
 
 namespace tav::desktop {
 
@@ -62,14 +62,14 @@ DesktopApp::DesktopApp(const std::filesystem::path& programDir, const QString& s
   auto hooks = results::qt::DesktopHooks::Dialogs();
   hooks.mainWindow = [this] { return renderer_.window(program_.baseForm()); };
   auto& analyzer = *program_.base().get<analyzer::AnalyzerWindow>();
-  results_ = std::make_unique<results::qt::ResultsMenu>(analyzer, std::string("Tavrelle ").append(kVersion),
-                                                        std::move(hooks));
+  results_ =
+      std::make_unique<results::qt::ResultsMenu>(analyzer, std::string("Tavrelle ").append(kVersion), std::move(hooks));
   endTimer_.setInterval(kEndPollMs);
   QObject::connect(&endTimer_, &QTimer::timeout, [this] { endWhenIdle(); });
   settings_ = settingsFile.isEmpty() ? std::make_unique<QSettings>("Tavrelle", "Tavrelle")
                                      : std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
-  uncertainty_ = std::make_unique<results::qt::UncertaintyWorker>(analyzer, &results_->book(),
-                                                                  results::qt::LoadMeter(*settings_));
+  uncertainty_ =
+      std::make_unique<results::qt::UncertaintyWorker>(analyzer, &results_->book(), results::qt::LoadMeter(*settings_));
   results::qt::BindMeterMenu(analyzer, *uncertainty_, *settings_, results::qt::AskMeterByDialog);
 }
 

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavrelle");
-  QApplication::setApplicationVersion(QString::fromUtf8(tav::kVersion.data(), static_cast<qsizetype>(tav::kVersion.size())));
+  QApplication::setApplicationVersion(
+      QString::fromUtf8(tav::kVersion.data(), static_cast<qsizetype>(tav::kVersion.size())));
 
   tav::desktop::DesktopApp desktop(QCoreApplication::applicationDirPath().toStdString());
   desktop.watchTerminationSignals();

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "windows/analyzer/analyzer_window.hpp"
 #include "store/module1.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 
 namespace tav::analyzer::testing {
 

@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "windows/analyzer/analyzer_window.hpp"
 #include "engine/number_text.hpp"
 #include "store/module1.hpp"
 #include "tests/support/dead_process.hpp"
 #include "tests/support/file_size_limit.hpp"
 #include "tests/support/state_files.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 
 namespace tav::analyzer::testing {
 namespace {

@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "windows/calibration/calibration_window.hpp"
 #include "store/module1.hpp"
 #include "tests/support/design_lookup.hpp"
+#include "windows/calibration/calibration_window.hpp"
 
 namespace tav::calibration {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "windows/calibration/calibration_window.hpp"
 #include "store/module1.hpp"
+#include "windows/calibration/calibration_window.hpp"
 
 namespace tav::calibration::testing {
 

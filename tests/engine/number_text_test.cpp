@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <cmath>
 #include <initializer_list>
 #include <limits>
 #include <random>
@@ -35,11 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"5.", 5}, ParseCase{"1e-3", 0.001}, ParseCase{"2.2E-08", 2.2e-8},
                       ParseCase{"1D3", 1000}, ParseCase{"1d3", 1000}, ParseCase{"1,5", 1}, ParseCase{"+7", 7},
                       ParseCase{"1e", 1}, ParseCase{"1e-", 1}, ParseCase{"--5", 0}, ParseCase{"1.2.3", 1.2},
-                      ParseCase{"1 e 3", 1000}, ParseCase{" 1 2.5 ", 12.5}, ParseCase{"\t7\n", 7},
-                      ParseCase{"-", 0}, ParseCase{".", 0}, ParseCase{"2.259uH", 2.259}, ParseCase{".50", 0.5},
-                      ParseCase{"-.50", -0.5}, ParseCase{"12abc", 12}, ParseCase{"&H10", 0},
-                      ParseCase{"1e0000000000000000000003", 1000}, ParseCase{"0.000000000000000000001e21", 1},
-                      ParseCase{"1E+15", 1e15}, ParseCase{"Text5", 0}));
+                      ParseCase{"1 e 3", 1000}, ParseCase{" 1 2.5 ", 12.5}, ParseCase{"\t7\n", 7}, ParseCase{"-", 0},
+                      ParseCase{".", 0}, ParseCase{"2.259uH", 2.259}, ParseCase{".50", 0.5}, ParseCase{"-.50", -0.5},
+                      ParseCase{"12abc", 12}, ParseCase{"&H10", 0}, ParseCase{"1e0000000000000000000003", 1000},
+                      ParseCase{"0.000000000000000000001e21", 1}, ParseCase{"1E+15", 1e15}, ParseCase{"Text5", 0}));
 
 TEST(ParseNumber, OutOfRangeMagnitudesStayWithinDoubles) {
   EXPECT_EQ(ParseNumber("1e999"), std::numeric_limits<double>::infinity());
@@ -95,20 +94,19 @@ struct TextCase {
 
 class NumberToTextTest : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(NumberToTextTest, WritesShortestPlainForm) {
-  EXPECT_EQ(NumberToText(GetParam().value), GetParam().expected);
-}
+TEST_P(NumberToTextTest, WritesShortestPlainForm) { EXPECT_EQ(NumberToText(GetParam().value), GetParam().expected); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, NumberToTextTest,
-    ::testing::Values(TextCase{51.4, "51.4"}, TextCase{95000, "95000"}, TextCase{2.2e-8, "2.2E-08"},
-                      TextCase{1.0 / 3, "0.333333333333333"}, TextCase{0.1 + 0.2, "0.3"},
-                      TextCase{-0.0005, "-0.0005"}, TextCase{0.0001, "0.0001"}, TextCase{0.00001, "1E-05"},
-                      TextCase{1e-8, "1E-08"}, TextCase{1e15, "1E+15"}, TextCase{999999999999999, "999999999999999"},
-                      TextCase{1.23456789012345678e18, "1.23456789012346E+18"}, TextCase{0, "0"},
-                      TextCase{-0.0, "0"}, TextCase{0.5, "0.5"}, TextCase{-51.4, "-51.4"},
-                      TextCase{1e300, "1E+300"}, TextCase{4.9e-324, "4.94065645841247E-324"},
-                      TextCase{0.9 + 0.0005 * 3, "0.9015"}, TextCase{1e100, "1E+100"}));
+INSTANTIATE_TEST_SUITE_P(Values, NumberToTextTest,
+                         ::testing::Values(TextCase{51.4, "51.4"}, TextCase{95000, "95000"},
+                                           TextCase{2.2e-8, "2.2E-08"}, TextCase{1.0 / 3, "0.333333333333333"},
+                                           TextCase{0.1 + 0.2, "0.3"}, TextCase{-0.0005, "-0.0005"},
+                                           TextCase{0.0001, "0.0001"}, TextCase{0.00001, "1E-05"},
+                                           TextCase{1e-8, "1E-08"}, TextCase{1e15, "1E+15"},
+                                           TextCase{999999999999999, "999999999999999"},
+                                           TextCase{1.23456789012345678e18, "1.23456789012346E+18"}, TextCase{0, "0"},
+                                           TextCase{-0.0, "0"}, TextCase{0.5, "0.5"}, TextCase{-51.4, "-51.4"},
+                                           TextCase{1e300, "1E+300"}, TextCase{4.9e-324, "4.94065645841247E-324"},
+                                           TextCase{0.9 + 0.0005 * 3, "0.9015"}, TextCase{1e100, "1E+100"}));
 
 TEST(NumberToText, IntegersAndNonFiniteValues) {
   EXPECT_EQ(NumberToText(std::int32_t{3}), "3");
@@ -162,19 +160,17 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{0.0123456, "#.####0", ".01235"}, FormatCase{3.5, "#.####0", "3.50000"},
         FormatCase{0.75, "##.###0", ".7500"}, FormatCase{12.34567, "##.###0", "12.3457"},
         FormatCase{1.2, "####.###0", "1.2000"}, FormatCase{0.05, "####.###0", ".0500"},
-        FormatCase{7.14, "####.##0", "7.140"}, FormatCase{0.5, "####.##0", ".500"},
-        FormatCase{51.4, "###.#0", "51.40"}, FormatCase{0.25, "###.#0", ".25"},
-        FormatCase{1234.567, "##.#0", "1234.57"}, FormatCase{0.5, "##.#0", ".50"},
-        FormatCase{95000, "###.0", "95000.0"}, FormatCase{0.5, "###.0", ".5"},
-        FormatCase{0.898062, "#0.##0", "0.898"}, FormatCase{18.6199, "##0.#0", "18.62"},
-        FormatCase{0.004, "##0.#0", "0.00"}, FormatCase{865.087, "###0.#0", "865.09"},
-        FormatCase{0.107723, "###0.#0", "0.11"}, FormatCase{51.1043, "#0.#0", "51.10"},
-        FormatCase{-51.1043, "#0.#0", "-51.10"}, FormatCase{83.8516, "##0.0", "83.9"},
-        FormatCase{-83.8516, "##0.0", "-83.9"}, FormatCase{0, "##0.0", "0.0"},
+        FormatCase{7.14, "####.##0", "7.140"}, FormatCase{0.5, "####.##0", ".500"}, FormatCase{51.4, "###.#0", "51.40"},
+        FormatCase{0.25, "###.#0", ".25"}, FormatCase{1234.567, "##.#0", "1234.57"}, FormatCase{0.5, "##.#0", ".50"},
+        FormatCase{95000, "###.0", "95000.0"}, FormatCase{0.5, "###.0", ".5"}, FormatCase{0.898062, "#0.##0", "0.898"},
+        FormatCase{18.6199, "##0.#0", "18.62"}, FormatCase{0.004, "##0.#0", "0.00"},
+        FormatCase{865.087, "###0.#0", "865.09"}, FormatCase{0.107723, "###0.#0", "0.11"},
+        FormatCase{51.1043, "#0.#0", "51.10"}, FormatCase{-51.1043, "#0.#0", "-51.10"},
+        FormatCase{83.8516, "##0.0", "83.9"}, FormatCase{-83.8516, "##0.0", "-83.9"}, FormatCase{0, "##0.0", "0.0"},
         FormatCase{2.25931, "#0.##0uH", "2.259uH"}, FormatCase{2.118, "###0.#0nF", "2.12nF"},
         FormatCase{865.087, "###0.#0pF", "865.09pF"}, FormatCase{1000, "###0.#0pF", "1000.00pF"},
-        FormatCase{-0.5, "##.#0", "-.50"}, FormatCase{0.125, "##0.#0", "0.13"},
-        FormatCase{-0.25, "##0.0", "-0.3"}, FormatCase{2.675, "##0.#0", "2.67"},  // 2.675 lies below the half
+        FormatCase{-0.5, "##.#0", "-.50"}, FormatCase{0.125, "##0.#0", "0.13"}, FormatCase{-0.25, "##0.0", "-0.3"},
+        FormatCase{2.675, "##0.#0", "2.67"},  // 2.675 lies below the half
         FormatCase{0.375, "##0.#0", "0.38"}, FormatCase{-0.375, "##0.#0", "-0.38"},
         FormatCase{99.995, "##0.#0", "100.00"}, FormatCase{-0.0, "#0.#0", "0.00"},
         FormatCase{1e20, "##.#0", "100000000000000000000.00"}));
@@ -192,7 +188,10 @@ TEST(FormatNumber, RoundsTheExactValueHalfAwayFromZero) {
     if (up) {
       std::size_t k = digits.size();
       while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
-      if (k == 0) digits.insert(digits.begin(), '1'); else ++digits[k - 1];
+      if (k == 0)
+        digits.insert(digits.begin(), '1');
+      else
+        ++digits[k - 1];
     }
     const std::size_t intLen = digits.size() - static_cast<std::size_t>(decimals);
     std::string out = v < 0 ? "-" : "";
@@ -323,8 +322,8 @@ TEST(NumberText, WrittenTextsParseBackToTheValueShown) {
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> mantissa(-10, 10);
   std::uniform_int_distribution<int> exponent(-12, 18);
-  const char* patterns[] = {"#.####0", "##.###0", "####.###0", "####.##0", "###.#0", "##.#0", "###.0",
-                            "#0.##0",  "##0.#0",  "###0.#0",   "#0.#0",    "##0.0"};
+  const char* patterns[] = {"#.####0", "##.###0", "####.###0", "####.##0", "###.#0", "##.#0",
+                            "###.0",   "#0.##0",  "##0.#0",    "###0.#0",  "#0.#0",  "##0.0"};
   for (int n = 0; n < 20000; ++n) {
     const double v = mantissa(rng) * std::pow(10.0, exponent(rng));
     const std::string plain = NumberToText(v);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "windows/frame/about_box.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "windows/frame/about_box.hpp"
 
 namespace tav::frame {
 namespace {

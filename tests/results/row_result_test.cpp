@@ -7,10 +7,10 @@
 #include <cmath>
 #include <string>
 
-#include "windows/analyzer/analyzer_window.hpp"
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
 #include "results/results_book.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 
 namespace tav::results {
 namespace {

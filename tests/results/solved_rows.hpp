@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "store/module1.hpp"
 #include "windows/analyzer/analyzer_window.hpp"
 #include "windows/analyzer/row_result.hpp"
-#include "store/module1.hpp"
 
 namespace tav::results::testing {
 

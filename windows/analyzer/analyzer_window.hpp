@@ -10,12 +10,12 @@
 #include <string>
 
 #include "metrology/row_uncertainty.hpp"
+#include "store/module1.hpp"
+#include "store/state_path.hpp"
+#include "toolkit/toolkit.hpp"
 #include "windows/analyzer/analyzer_design.hpp"
 #include "windows/analyzer/analyzer_state.hpp"
 #include "windows/analyzer/row_evaluation.hpp"
-#include "toolkit/toolkit.hpp"
-#include "store/module1.hpp"
-#include "store/state_path.hpp"
 
 namespace tav::analyzer {
 

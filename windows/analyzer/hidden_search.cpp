@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "windows/analyzer/analyzer_window.hpp"
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 
 namespace tav::analyzer {
 

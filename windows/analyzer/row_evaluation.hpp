@@ -19,7 +19,7 @@ struct RowEvaluation {
   double vrv = 0;
   double vrm = 0;
   double vz = 0;
-  double rline = 0;  // the Rm the row was solved with
+  double rline = 0;                     // the Rm the row was solved with
   engine::SolverParameters parameters;  // all it was solved with
   engine::ImpedanceResult result;
 };

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "windows/analyzer/analyzer_window.hpp"
 #include "engine/number_text.hpp"
 #include "store/file_io.hpp"
 #include "store/state_file.hpp"
 #include "store/state_path.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 
 namespace tav::analyzer {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "windows/calibration/calibration_design.hpp"
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
 #include "metrology/refine.hpp"
+#include "windows/calibration/calibration_design.hpp"
 
 namespace tav::calibration {
 

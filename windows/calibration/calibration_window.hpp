@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdint>
 
-#include "windows/calibration/calibration_state.hpp"
-#include "toolkit/toolkit.hpp"
 #include "store/module1.hpp"
+#include "toolkit/toolkit.hpp"
+#include "windows/calibration/calibration_state.hpp"
 
 namespace tav::calibration {
 

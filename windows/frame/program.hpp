@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "store/module1.hpp"
+#include "toolkit/toolkit.hpp"
 #include "windows/frame/help_window.hpp"
 #include "windows/frame/options_window.hpp"
-#include "toolkit/toolkit.hpp"
-#include "store/module1.hpp"
 
 namespace tav::frame {
 
