@@ -20,7 +20,9 @@ class UncertaintyTest : public AnalyzerWindowTest {
     typeWorkedParameters();
     window.onUncertaintyWanted = [this](const AnalyzerWindow::UncertaintyRequest& r) {
       requests.push_back(r);
-      zCellAtRequest.push_back(label("Z" + std::to_string(r.row)).caption());
+      std::string name(1, 'Z');
+      name += std::to_string(r.row);
+      zCellAtRequest.push_back(label(name).caption());
     };
   }
 
