@@ -284,7 +284,7 @@ void BM_RenderedCalcAll(benchmark::State& state) {
   Analyzer model(false);
   int set = 0;
   RenderedOverModel(
-      state, rendered, model, [&set](Analyzer& a) { a.calcAll(); },
+      state, rendered, model, [](Analyzer& a) { a.calcAll(); },
       [&] {
         set = 1 - set;
         rendered.typeReadings(set);
