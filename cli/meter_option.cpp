@@ -21,7 +21,7 @@ metrology::MeterModel ParseMeter(const std::string& text) {
   metrology::MeterModel m;
   if (comma == std::string::npos || !PlainNumber(std::string_view(text).substr(0, comma), m.gainPercent) ||
       !PlainNumber(std::string_view(text).substr(comma + 1), m.offsetVolts) || m.gainPercent < 0 || m.offsetVolts < 0) {
-    throw UsageError{"--meter needs G,O: the gain error in percent and the offset in volts, not \"" + text + "\""};
+    throw UsageError{"--meter needs G,O: the gain error in percent and the offset in volts, not " + Quoted(text)};
   }
   return m;
 }

@@ -155,6 +155,9 @@ TEST(CliProgram, UsageErrorsAreOneLineOnStandardError) {
       {"batch --format \"$(printf 'c\\r\\nsv')\"",
        "tavrelle-cli batch: format must be csv, json or s1p, not c\\x0d\\x0asv\n"},
       {"state \"$(printf -- '--\\233')\"", "tavrelle-cli state: unknown option --\\x9b\n"},
+      {"batch --meter \"$(printf 'RFini\\026\\237t')\"",
+       "tavrelle-cli batch: --meter needs G,O: the gain error in percent and the offset in volts, not "
+       "RFini\\x16\\x9ft\n"},
       {"rows --modes Ls,Ls,Ls,Ls,Ls,Ls,Ls,xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
        "tavrelle-cli rows: mode must be Ls, Cs or Cp, not \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\xe2\x80\xa6\"\n"},
   };
