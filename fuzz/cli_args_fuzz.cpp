@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -39,7 +40,13 @@ void check(bool ok) {
 constexpr std::string_view kReadings = "freq,vrv,vrm,vz\n3.6,0.3,0.5,0.5\n4.2,0.2,0.2,0.9,Cs\n";
 constexpr const char* kKeep[] = {"RFinit", "in.csv"};
 
+// Rewrites the file only when a run changed it: truncating each run is most of the time.
 void WriteFile(const char* name, std::string_view text) {
+  {
+    std::ifstream in(name, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in && now == text) return;
+  }
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }

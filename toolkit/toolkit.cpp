@@ -155,9 +155,11 @@ void Form::show() {
     return;
   }
   controls_.reserve(design_.controls.size());
+  byName_.reserve(design_.controls.size());
   for (const auto& d : design_.controls) {
     controls_.push_back(makeControl(*this, d));
     controls_.back()->index_ = controls_.size() - 1;
+    byName_.emplace(controls_.back()->name(), controls_.back()->index_);
   }
   for (const auto& m : design_.menus) menus_.push_back(std::make_unique<MenuItem>(m));
   open_ = true;
@@ -170,6 +172,7 @@ void Form::close() {
   if (!open_) return;
   if (onUnload) onUnload();
   if (observer_ != nullptr) observer_->formClosed(*this);
+  byName_.clear();
   controls_.clear();
   menus_.clear();
   open_ = false;
@@ -177,10 +180,8 @@ void Form::close() {
 }
 
 Control* Form::find(std::string_view name) const {
-  for (const auto& c : controls_) {
-    if (c->name() == name) return c.get();
-  }
-  return nullptr;
+  const auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : controls_[it->second].get();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tav::toolkit {
@@ -290,6 +291,8 @@ class Form {
   FormDesign design_;
   bool open_ = false;
   std::vector<std::unique_ptr<Control>> controls_;
+  // Name to index in controls_, first of a name wins; keys view the controls' own names.
+  std::unordered_map<std::string_view, std::size_t> byName_;
   std::vector<std::unique_ptr<MenuItem>> menus_;
   FormObserver* observer_ = nullptr;
 };

@@ -214,7 +214,9 @@ RowNames RowControlNames(int row) {
   return n;
 }
 
-toolkit::FormDesign AnalyzerDesign() {
+namespace {
+
+toolkit::FormDesign BuildAnalyzerDesign() {
   toolkit::FormDesign f;
   f.name = "Base";
   f.caption = "Tavrelle";
@@ -255,6 +257,14 @@ toolkit::FormDesign AnalyzerDesign() {
        "settings of the program"},
   };
   return f;
+}
+
+}  // namespace
+
+// Built once: every batch run and every opened window starts from a copy.
+toolkit::FormDesign AnalyzerDesign() {
+  static const toolkit::FormDesign design = BuildAnalyzerDesign();
+  return design;
 }
 
 }  // namespace tav::analyzer
