@@ -1,9 +1,10 @@
 // The windows with the Qt renderer attached (offscreen platform), clicked through their
 // widgets as a user clicks, against the same window models alone, alternately in one
-// run. `rendered_ms` is the handler and the Results window's deferred update of its
-// charts that the handler leaves for the event loop; `ratio` is its price over the model
-// alone. The rest of that event loop pass is reported apart: `sync_ms`, the renderer
-// bringing the window's widgets up to date, and `paint_ms`, the painting.
+// run. `rendered_ms` is the click: the handler with the renderer and the Results window
+// listening; `ratio` is its price over the model alone. The event loop pass the click
+// leaves behind is reported apart: `results_ms`, the Results window's deferred update of
+// its charts (`ratio_with_results` adds it to the click); `sync_ms`, the renderer
+// bringing the window's widgets up to date; `paint_ms`, the painting.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
@@ -252,9 +253,10 @@ void RenderedOverModel(
   }
   const double n = static_cast<double>(state.iterations());
   auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
-  state.counters["rendered_ms"] = ms(handlerTime + pass.results);
+  state.counters["rendered_ms"] = ms(handlerTime);
   state.counters["model_ms"] = ms(modelTime);
-  state.counters["ratio"] = ms(handlerTime + pass.results) / ms(modelTime);
+  state.counters["ratio"] = ms(handlerTime) / ms(modelTime);
+  state.counters["ratio_with_results"] = ms(handlerTime + pass.results) / ms(modelTime);
   state.counters["results_ms"] = ms(pass.results);
   state.counters["sync_ms"] = ms(pass.other);
   state.counters["paint_ms"] = ms(pass.paint);

@@ -161,7 +161,21 @@ QWidget* QtRenderer::widget(const toolkit::Control& control) const {
 
 void QtRenderer::Binding::controlChanged(toolkit::Control& control) {
   // Still opening: the widgets are built from the model as it then is.
-  if (view) renderer_.changed(*view, control);
+  View* v = view.get();
+  if (v == nullptr) return;
+  // Inside a handler every write of a cell comes here: one that is not a progress bar
+  // is only marked, in as few steps as it takes.
+  const std::size_t i = control.index();
+  if (renderer_.busy_ > 0 && i < v->bound.size() && v->bound[i] == &control &&
+      control.kind() != ControlKind::ProgressBar) {
+    if (v->marked[i] == 0) {
+      v->marked[i] = 1;
+      v->dirty.push_back(i);
+      renderer_.anyDirty_ = true;
+    }
+    return;
+  }
+  renderer_.changed(*v, control);
 }
 
 void QtRenderer::Binding::formOpened(toolkit::Form&) { renderer_.open(*this); }
@@ -208,7 +222,7 @@ void QtRenderer::changed(View& view, toolkit::Control& control) {
   Entry& e = view.entries[i];
   if (e.control != &control) return;
   const bool progress = control.kind() == ControlKind::ProgressBar;
-  if (e.dirty && !progress) return;
+  if (view.marked[i] != 0 && !progress) return;
   markDirty(view, i);
   if (busy_ == 0) {
     scheduleSync();
@@ -218,9 +232,8 @@ void QtRenderer::changed(View& view, toolkit::Control& control) {
 }
 
 void QtRenderer::markDirty(View& view, std::size_t i) {
-  Entry& e = view.entries[i];
-  if (e.dirty) return;
-  e.dirty = true;
+  if (view.marked[i] != 0) return;
+  view.marked[i] = 1;
   view.dirty.push_back(i);
   anyDirty_ = true;
 }
@@ -253,9 +266,8 @@ void QtRenderer::flush() {
     View* view = binding->view.get();
     if (view == nullptr) continue;
     for (std::size_t i : view->dirty) {
-      Entry& e = view->entries[i];
-      e.dirty = false;
-      apply(e);
+      view->marked[i] = 0;
+      apply(view->entries[i]);
     }
     view->dirty.clear();
   }
@@ -426,7 +438,9 @@ void QtRenderer::build(View& view) {
 
   const auto& controls = form.controls();
   view.entries.resize(controls.size());
-  for (std::size_t i = 0; i < controls.size(); ++i) view.entries[i].control = controls[i].get();
+  view.bound.resize(controls.size());
+  view.marked.assign(controls.size(), 0);
+  for (std::size_t i = 0; i < controls.size(); ++i) view.entries[i].control = view.bound[i] = controls[i].get();
   // A handler's writes only mark entries: no allocation, even for the first one.
   view.dirty.reserve(controls.size());
   // Labels and lines lie beneath the other controls, as in the designer.

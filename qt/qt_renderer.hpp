@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -66,7 +67,6 @@ class QtRenderer final {
   struct Entry {
     toolkit::Control* control = nullptr;
     QWidget* widget = nullptr;
-    bool dirty = false;
     toolkit::Color shownBack;  // labels: the colour the widget has
     std::string shownCaption;  // labels: the caption the widget has
     std::string shownNote;     // the control's note the widget has
@@ -76,6 +76,11 @@ class QtRenderer final {
     QPointer<QWidget> window;
     std::unique_ptr<QObject> binder;  // context of every connection; deleting it unbinds
     std::vector<Entry> entries;       // by control index
+    // What a change looks at, packed apart from the entries so that the dozens of cells
+    // a handler writes touch few cache lines: each entry's control, and whether it is in
+    // `dirty` (the entries to apply, in order of their first change).
+    std::vector<toolkit::Control*> bound;
+    std::vector<std::uint8_t> marked;
     std::vector<std::size_t> dirty;
   };
   // The observer of one attached form. A change finds its entry by the control's index:

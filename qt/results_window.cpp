@@ -178,6 +178,7 @@ void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows) {
   double zLo = fLo, zHi = -fLo;
   double swrHi = 1;
   QList<QPointF> z, r, x, swr;
+  for (QList<QPointF>* list : {&z, &r, &x, &swr}) list->reserve(static_cast<qsizetype>(rows_.size()));
   std::vector<ErrorBar> bars;
   for (const auto& row : rows_) {
     if (!std::isfinite(row.freq)) continue;
