@@ -166,10 +166,9 @@ void QtRenderer::Binding::controlChanged(toolkit::Control& control) {
   // Inside a handler every write of a cell comes here: one that is not a progress bar
   // is only marked, in as few steps as it takes.
   const std::size_t i = control.index();
-  if (renderer_.busy_ > 0 && i < v->bound.size() && v->bound[i] == &control &&
-      control.kind() != ControlKind::ProgressBar) {
-    if (v->marked[i] == 0) {
-      v->marked[i] = 1;
+  if (renderer_.busy_ > 0 && i < v->bound.size() && v->bound[i] == &control && (v->flags[i] & View::kProgress) == 0) {
+    if ((v->flags[i] & View::kDirty) == 0) {
+      v->flags[i] |= View::kDirty;
       v->dirty.push_back(i);
       renderer_.anyDirty_ = true;
     }
@@ -222,7 +221,7 @@ void QtRenderer::changed(View& view, toolkit::Control& control) {
   Entry& e = view.entries[i];
   if (e.control != &control) return;
   const bool progress = control.kind() == ControlKind::ProgressBar;
-  if (view.marked[i] != 0 && !progress) return;
+  if ((view.flags[i] & View::kDirty) != 0 && !progress) return;
   markDirty(view, i);
   if (busy_ == 0) {
     scheduleSync();
@@ -232,8 +231,8 @@ void QtRenderer::changed(View& view, toolkit::Control& control) {
 }
 
 void QtRenderer::markDirty(View& view, std::size_t i) {
-  if (view.marked[i] != 0) return;
-  view.marked[i] = 1;
+  if ((view.flags[i] & View::kDirty) != 0) return;
+  view.flags[i] |= View::kDirty;
   view.dirty.push_back(i);
   anyDirty_ = true;
 }
@@ -266,7 +265,7 @@ void QtRenderer::flush() {
     View* view = binding->view.get();
     if (view == nullptr) continue;
     for (std::size_t i : view->dirty) {
-      view->marked[i] = 0;
+      view->flags[i] &= static_cast<std::uint8_t>(~View::kDirty);
       apply(view->entries[i]);
     }
     view->dirty.clear();
@@ -439,8 +438,11 @@ void QtRenderer::build(View& view) {
   const auto& controls = form.controls();
   view.entries.resize(controls.size());
   view.bound.resize(controls.size());
-  view.marked.assign(controls.size(), 0);
-  for (std::size_t i = 0; i < controls.size(); ++i) view.entries[i].control = view.bound[i] = controls[i].get();
+  view.flags.resize(controls.size());
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    view.entries[i].control = view.bound[i] = controls[i].get();
+    view.flags[i] = controls[i]->kind() == ControlKind::ProgressBar ? View::kProgress : 0;
+  }
   // A handler's writes only mark entries: no allocation, even for the first one.
   view.dirty.reserve(controls.size());
   // Labels and lines lie beneath the other controls, as in the designer.

@@ -76,12 +76,14 @@ class QtRenderer final {
     QPointer<QWidget> window;
     std::unique_ptr<QObject> binder;  // context of every connection; deleting it unbinds
     std::vector<Entry> entries;       // by control index
-    // What a change looks at, packed apart from the entries so that the dozens of cells
-    // a handler writes touch few cache lines: each entry's control, and whether it is in
-    // `dirty` (the entries to apply, in order of their first change).
+    // What a change looks at, packed apart from the entries and the controls' designs so
+    // that the dozens of cells a handler writes touch few cache lines: each entry's
+    // control, and its flags.
+    static constexpr std::uint8_t kDirty = 1;     // in `dirty`
+    static constexpr std::uint8_t kProgress = 2;  // a progress bar, shown while a handler runs
     std::vector<toolkit::Control*> bound;
-    std::vector<std::uint8_t> marked;
-    std::vector<std::size_t> dirty;
+    std::vector<std::uint8_t> flags;
+    std::vector<std::size_t> dirty;  // the entries to apply, in order of their first change
   };
   // The observer of one attached form. A change finds its entry by the control's index:
   // the searches write boxes by the ten thousand, and nothing is looked up per write.
