@@ -414,6 +414,28 @@ TEST_F(ResultsMenuTest, SmithChartItemOpensTheWindowThatFollowsTheRows) {
   results->close();
 }
 
+// A window closed while its update was still to come, then opened again, follows the
+// evaluations after that as the first one did.
+TEST_F(ResultsMenuTest, WindowOpenedAgainAfterClosingWithAnUpdatePendingFollowsTheRows) {
+  click("menuSmithChart");
+  window.btnCalcAll_Click();
+  menu->commands().resultsWindow()->close();
+  QApplication::processEvents();
+  ASSERT_EQ(menu->commands().resultsWindow(), nullptr);
+  click("menuSmithChart");
+  ResultsWindow* results = menu->commands().resultsWindow();
+  ASSERT_NE(results, nullptr);
+  const auto before = results->smithChart().markerCentre(2);
+  ASSERT_TRUE(before.has_value());
+  type("Vz2txt", "0.9");
+  window.form().get<toolkit::CommandButton>("Command2").click();
+  QApplication::processEvents();
+  const auto after = results->smithChart().markerCentre(2);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_NE(*after, *before);
+  results->close();
+}
+
 TEST_F(ResultsMenuTest, CopyTablePutsTheRowsAsShownOnTheClipboard) {
   for (const char* k : {"Kv1txt", "Kv2txt", "Kv3txt"}) type(k, "1");
   type("Freq2", "3.6");
