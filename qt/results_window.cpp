@@ -61,6 +61,23 @@ bool SameBits(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// Gives the axis lo..hi made nice, as setRange() and applyNiceNumbers() do, but works the
+// nice range out first on a detached axis with the same tick count: on an axis in a chart
+// each of those calls lays the whole chart out again, and new readings seldom move the
+// nice range of the axis.
+void SetNiceRange(QValueAxis& axis, double lo, double hi) {
+  QValueAxis scratch;
+  scratch.setTickCount(axis.tickCount());
+  scratch.setRange(lo, hi);
+  scratch.applyNiceNumbers();
+  if (SameBits(scratch.min(), axis.min()) && SameBits(scratch.max(), axis.max()) &&
+      scratch.tickCount() == axis.tickCount()) {
+    return;
+  }
+  axis.setRange(lo, hi);
+  axis.applyNiceNumbers();
+}
+
 void ReplaceIfChanged(QLineSeries& series, const QList<QPointF>& points) {
   const QList<QPointF> old = series.points();
   if (old.size() == points.size() && std::equal(old.begin(), old.end(), points.begin(), SameBits<QPointF>)) {
@@ -228,15 +245,11 @@ void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows) {
   const double swrTop = std::pow(10.0, std::max(1.0, std::ceil(std::log10(swrHi * 1.05))));
   if (!SameBits(freqRange, freqRange_)) {
     freqRange_ = freqRange;
-    for (QValueAxis* axis : {impedanceFreqAxis_, swrFreqAxis_}) {
-      axis->setRange(freqRange.first, freqRange.second);
-      axis->applyNiceNumbers();
-    }
+    for (QValueAxis* axis : {impedanceFreqAxis_, swrFreqAxis_}) SetNiceRange(*axis, freqRange.first, freqRange.second);
   }
   if (!SameBits(zRange, zRange_)) {
     zRange_ = zRange;
-    impedanceAxis_->setRange(zRange.first, zRange.second);
-    impedanceAxis_->applyNiceNumbers();
+    SetNiceRange(*impedanceAxis_, zRange.first, zRange.second);
   }
   if (!SameBits(swrTop, swrTop_)) {
     swrTop_ = swrTop;

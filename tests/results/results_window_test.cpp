@@ -171,11 +171,12 @@ TEST_F(ResultsWindowTest, RowLabelsOfMarkersOnOneAnotherDoNotOverprint) {
   EXPECT_FALSE(smith.labelPlace(2).has_value());
 }
 
-// Everything the window shows of its rows: points bit for bit, axis ranges, markers,
+// Everything the window shows of its rows: points bit for bit, axis ranges and ticks, markers,
 // row labels and the tooltips of markers and points.
 struct Shown {
   std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> points;
   std::vector<std::pair<double, double>> ranges;
+  std::vector<int> ticks;
   std::vector<std::string> markers;  // per row 1 to 8: centre, label, marker tooltip
   std::vector<QString> pointTips;
   std::vector<std::string> errorBars;
@@ -190,7 +191,10 @@ Shown WhatIsShown(ResultsWindow& window) {
     for (const QPointF& p : series.points())
       points.emplace_back(std::bit_cast<std::uint64_t>(p.x()), std::bit_cast<std::uint64_t>(p.y()));
     for (QAbstractAxis* axis : series.attachedAxes()) {
-      if (auto* v = qobject_cast<QValueAxis*>(axis)) shown.ranges.emplace_back(v->min(), v->max());
+      if (auto* v = qobject_cast<QValueAxis*>(axis)) {
+        shown.ranges.emplace_back(v->min(), v->max());
+        shown.ticks.push_back(v->tickCount());
+      }
       if (auto* l = qobject_cast<QLogValueAxis*>(axis)) shown.ranges.emplace_back(l->min(), l->max());
     }
     for (const QPointF& p : series.points()) {
