@@ -112,8 +112,17 @@ std::optional<std::pair<QRectF, bool>> SmithChartWidget::labelPlace(int row) con
   return std::nullopt;
 }
 
-void SmithChartWidget::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+// The grid depends on nothing but the widget's size, palette, font and pixel ratio:
+// it is drawn once into a pixmap, and every paint after that, one for each Calc All,
+// only copies it under the markers.
+const QPixmap& SmithChartWidget::grid() const {
+  const qreal ratio = devicePixelRatioF();
+  const GridKey key{size(), ratio, palette().cacheKey(), font().key()};
+  if (!grid_.isNull() && key == gridKey_) return grid_;
+  gridKey_ = key;
+  grid_ = QPixmap((QSizeF(size()) * ratio).toSize());
+  grid_.setDevicePixelRatio(ratio);
+  QPainter p(&grid_);
   p.setRenderHint(QPainter::Antialiasing);
   p.fillRect(rect(), palette().base());
   const QPointF c = centre();
@@ -150,6 +159,13 @@ void SmithChartWidget::paintEvent(QPaintEvent*) {
     const QPointF at = toWidget((r - 1) / (r + 1), 0);
     p.drawText(at + QPointF(2, -2), QString::number(r));
   }
+  return grid_;
+}
+
+void SmithChartWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.drawPixmap(QPointF(0, 0), grid());
+  p.setRenderHint(QPainter::Antialiasing);
   paintUncertaintyRegions(p);
 
   const std::vector<LabelPlace> places = labelPlaces();

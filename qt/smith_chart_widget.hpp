@@ -3,9 +3,12 @@
 // at the reflection coefficient of its Z against the Rm it was solved with.
 #pragma once
 
+#include <QPixmap>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
+#include <QSize>
+#include <QString>
 #include <QWidget>
 #include <complex>
 #include <optional>
@@ -60,7 +63,18 @@ class SmithChartWidget final : public QWidget {
   // One per marker, in marker order.
   std::vector<LabelPlace> labelPlaces() const;
 
+  const QPixmap& grid() const;
+
   std::vector<Marker> markers_;
+  struct GridKey {
+    QSize size;
+    qreal ratio = 0;
+    qint64 palette = 0;
+    QString font;
+    bool operator==(const GridKey&) const = default;
+  };
+  mutable GridKey gridKey_;
+  mutable QPixmap grid_;
 };
 
 }  // namespace tav::results::qt

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 #include "app/desktop/desktop_app.hpp"
@@ -151,6 +152,33 @@ TEST_F(ResultsWindowTest, DrawsAMarkerForEachEvaluatedRowAndFollowsEvaluations) 
   EXPECT_EQ(PixelAt(smith, *smith.markerCentre(2)), SmithChartWidget::markerColor());
   EXPECT_EQ(window.series("RSeries").count(), 4);
   EXPECT_EQ(smith.rowAt(after), 6);
+}
+
+// The grid is drawn once and kept: a chart resized or given other colours paints what a
+// chart made new at that size and in those colours paints.
+TEST_F(ResultsWindowTest, ChartPaintsAsANewOneAfterAResizeAndAPaletteChange) {
+  book.record(1, solver.solve(1, "Ls", "3.6", "0.3", "0.5", "0.5"));
+  book.record(3, solver.solve(3, "Cs", "5.6", "0.3", "0.5", "0.5"));
+  auto made = [&](QSize size, const QPalette& palette) {
+    auto chart = std::make_unique<SmithChartWidget>();
+    chart->setPalette(palette);
+    chart->resize(size);
+    chart->setRows(book.evaluatedByFrequency());
+    return chart;
+  };
+  QPalette dark;
+  dark.setColor(QPalette::Base, Qt::black);
+  dark.setColor(QPalette::Mid, Qt::yellow);
+  dark.setColor(QPalette::Text, Qt::white);
+  const auto chart = made({300, 300}, QPalette());
+  const QImage first = chart->grab().toImage();
+  EXPECT_EQ(first, made({300, 300}, QPalette())->grab().toImage());
+  chart->resize(420, 380);
+  EXPECT_EQ(chart->grab().toImage(), made({420, 380}, QPalette())->grab().toImage());
+  chart->setPalette(dark);
+  const QImage darkImage = chart->grab().toImage();
+  EXPECT_EQ(darkImage, made({420, 380}, dark)->grab().toImage());
+  EXPECT_NE(darkImage, made({420, 380}, QPalette())->grab().toImage());
 }
 
 TEST_F(ResultsWindowTest, RowLabelsOfMarkersOnOneAnotherDoNotOverprint) {
