@@ -164,9 +164,10 @@ void QtRenderer::Binding::controlChanged(toolkit::Control& control) {
   View* v = view.get();
   if (v == nullptr) return;
   // Inside a handler every write of a cell comes here: one that is not a progress bar
-  // is only marked, in as few steps as it takes.
+  // is only marked, in as few steps as it takes. The view is built from the controls the
+  // form has while it is open (closing it destroys the view), so the index is the slot.
   const std::size_t i = control.index();
-  if (renderer_.busy_ > 0 && i < v->bound.size() && v->bound[i] == &control && (v->flags[i] & View::kProgress) == 0) {
+  if (renderer_.busy_ > 0 && i < v->flags.size() && (v->flags[i] & View::kProgress) == 0) {
     if ((v->flags[i] & View::kDirty) == 0) {
       v->flags[i] |= View::kDirty;
       v->dirty.push_back(i);
@@ -437,10 +438,9 @@ void QtRenderer::build(View& view) {
 
   const auto& controls = form.controls();
   view.entries.resize(controls.size());
-  view.bound.resize(controls.size());
   view.flags.resize(controls.size());
   for (std::size_t i = 0; i < controls.size(); ++i) {
-    view.entries[i].control = view.bound[i] = controls[i].get();
+    view.entries[i].control = controls[i].get();
     view.flags[i] = controls[i]->kind() == ControlKind::ProgressBar ? View::kProgress : 0;
   }
   // A handler's writes only mark entries: no allocation, even for the first one.

@@ -77,11 +77,9 @@ class QtRenderer final {
     std::unique_ptr<QObject> binder;  // context of every connection; deleting it unbinds
     std::vector<Entry> entries;       // by control index
     // What a change looks at, packed apart from the entries and the controls' designs so
-    // that the dozens of cells a handler writes touch few cache lines: each entry's
-    // control, and its flags.
+    // that the dozens of cells a handler writes touch few cache lines.
     static constexpr std::uint8_t kDirty = 1;     // in `dirty`
     static constexpr std::uint8_t kProgress = 2;  // a progress bar, shown while a handler runs
-    std::vector<toolkit::Control*> bound;
     std::vector<std::uint8_t> flags;
     std::vector<std::size_t> dirty;  // the entries to apply, in order of their first change
   };
