@@ -161,21 +161,7 @@ QWidget* QtRenderer::widget(const toolkit::Control& control) const {
 
 void QtRenderer::Binding::controlChanged(toolkit::Control& control) {
   // Still opening: the widgets are built from the model as it then is.
-  View* v = view.get();
-  if (v == nullptr) return;
-  // Inside a handler every write of a cell comes here: one that is not a progress bar
-  // is only marked, in as few steps as it takes. The view is built from the controls the
-  // form has while it is open (closing it destroys the view), so the index is the slot.
-  const std::size_t i = control.index();
-  if (renderer_.busy_ > 0 && i < v->flags.size() && (v->flags[i] & View::kProgress) == 0) {
-    if ((v->flags[i] & View::kDirty) == 0) {
-      v->flags[i] |= View::kDirty;
-      v->dirty.push_back(i);
-      renderer_.anyDirty_ = true;
-    }
-    return;
-  }
-  renderer_.changed(*v, control);
+  if (view) renderer_.changed(*view, control);
 }
 
 void QtRenderer::Binding::formOpened(toolkit::Form&) { renderer_.open(*this); }
@@ -217,17 +203,16 @@ void QtRenderer::destroyView(Binding& binding) {
 }
 
 void QtRenderer::changed(View& view, toolkit::Control& control) {
+  // Every write of a cell comes here, by the dozen in a Calc All and by the ten thousand
+  // in a search, and reads only the packed flags. The view is built from the controls
+  // the form has while it is open (closing it destroys the view): the index is the slot.
   const std::size_t i = control.index();
-  if (i >= view.entries.size()) return;
-  Entry& e = view.entries[i];
-  if (e.control != &control) return;
-  const bool progress = control.kind() == ControlKind::ProgressBar;
-  if ((view.flags[i] & View::kDirty) != 0 && !progress) return;
+  if (i >= view.flags.size()) return;
   markDirty(view, i);
   if (busy_ == 0) {
     scheduleSync();
-  } else if (progress) {
-    pushProgressNow(e);
+  } else if ((view.flags[i] & View::kProgress) != 0) {
+    pushProgressNow(view.entries[i]);
   }
 }
 

@@ -143,7 +143,6 @@ void ResultsCommands::place() {
 }
 
 void ResultsCommands::refresh() {
-  refreshPending_ = false;
   if (refreshTimer_ != nullptr) refreshTimer_->stop();
   if (window_ != nullptr) window_->setRows(book_.evaluatedByFrequency());
 }
@@ -152,9 +151,7 @@ void ResultsCommands::scheduleRefresh() {
   // Evaluations can come by the ten thousand inside one handler (the constant search):
   // the window is redrawn once, when the handler has returned to the event loop. A
   // timer of the thread's own, unlike a posted call, starts without waking the loop.
-  // The evaluations after the first find the flag and go no further.
-  if (refreshPending_ || refreshTimer_ == nullptr) return;
-  refreshPending_ = true;
+  if (refreshTimer_ == nullptr || refreshTimer_->isActive()) return;
   refreshTimer_->start();
 }
 

@@ -89,7 +89,6 @@ class ResultsCommands {
   DesktopHooks hooks_;
   QPointer<ResultsWindow> window_;
   QPointer<QTimer> refreshTimer_;  // the window's, going with it
-  bool refreshPending_ = false;    // the timer runs; refresh() clears it
 };
 
 }  // namespace tav::results::qt
