@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/decimal_comma_locale.hpp"
+
 namespace tav::engine {
 namespace {
 
@@ -341,14 +343,8 @@ TEST(NumberText, WrittenTextsParseBackToTheValueShown) {
 }
 
 TEST(NumberText, IgnoresTheProcessLocale) {
-  const char* old = std::setlocale(LC_ALL, nullptr);
-  const std::string saved = old != nullptr ? old : "C";
-  // scripts/install-deps makes this locale where it can; a machine may well lack it.
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8 locale here";
-  struct Restore {
-    std::string name;
-    ~Restore() { std::setlocale(LC_ALL, name.c_str()); }
-  } restore{saved};
+  const tav::testing::DecimalCommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no de_DE.UTF-8 locale here";
   ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   EXPECT_EQ(ParseNumber("51.4"), 51.4);
   EXPECT_EQ(ParseNumber("1,5"), 1.0);

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <chrono>
-#include <clocale>
 #include <cmath>
 #include <string>
 
@@ -22,6 +21,7 @@
 #include "qt/smith_chart_widget.hpp"
 #include "qt/uncertainty_worker.hpp"
 #include "tests/results/solved_rows.hpp"
+#include "tests/support/decimal_comma_locale.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "windows/analyzer/uncertainty_notes.hpp"
 
@@ -123,13 +123,8 @@ TEST(MeterDialog, OkOnlyWhileBothBoxesHoldANumberOfZeroOrMore) {
 
 // The boxes take the program's number form, "." as the decimal point, under any locale.
 TEST(MeterDialog, ReadsItsNumbersAlikeUnderADecimalCommaLocale) {
-  const char* old = std::setlocale(LC_ALL, nullptr);
-  const std::string saved = old != nullptr ? old : "C";
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8 locale here";
-  struct Restore {
-    std::string name;
-    ~Restore() { std::setlocale(LC_ALL, name.c_str()); }
-  } restore{saved};
+  const tav::testing::DecimalCommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no de_DE.UTF-8 locale here";
   MeterDialog dialog({0.5, 0.001});
   EXPECT_EQ(dialog.meter(), (metrology::MeterModel{0.5, 0.001}));
   dialog.gainBox().setText("0,5");
