@@ -78,7 +78,6 @@ engine::SolverParameters ParametersOf(analyzer::AnalyzerWindow& window) {
 // A line solved as the window's row evaluation solves it, without the window: the
 // readings as the row's boxes give them, the parameters as the bar gives them.
 analyzer::RowEvaluation Evaluate(const results::ReadingLine& line, const engine::SolverParameters& p) {
-  auto zeroSubstituted = [](double reading) { return reading == 0 ? engine::kZeroReading : reading; };
   analyzer::RowEvaluation e;
   e.freq = line.values[0];
   e.vrv = line.values[1];
@@ -86,7 +85,8 @@ analyzer::RowEvaluation Evaluate(const results::ReadingLine& line, const engine:
   e.vz = line.values[3];
   e.rline = p.rline;
   e.parameters = p;
-  e.result = engine::SolveImpedance({e.freq, zeroSubstituted(e.vrv), zeroSubstituted(e.vrm), zeroSubstituted(e.vz)}, p);
+  e.result = engine::SolveImpedance(
+      {e.freq, engine::ZeroSubstituted(e.vrv), engine::ZeroSubstituted(e.vrm), engine::ZeroSubstituted(e.vz)}, p);
   return e;
 }
 
@@ -196,38 +196,6 @@ class JsonCells {
   std::array<std::optional<Captions>, 3> captions_{};
   std::array<std::optional<std::string>, 2> colors_{};  // unfolded, folded
 };
-
-void CsvHeader(std::string& out, bool withUncertainty) {
-  const auto& columns = results::CsvColumns();
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (i > 0) out.push_back(',');
-    out += results::CsvField(columns[i]);
-  }
-  if (withUncertainty) results::AppendUncertaintyCsvHeader(out);
-  out += "\r\n";
-}
-
-// The line as the desktop program's CSV export writes a row, with the line's number.
-void CsvLine(std::string& out, std::int64_t number, const analyzer::RowResult& r, bool withUncertainty) {
-  std::array<char, 21 * results::kExactNumberMax> buf;  // NOLINT: written before it is read
-  char* p = std::to_chars(buf.data(), buf.data() + results::kExactNumberMax, number).ptr;
-  for (const double v : {r.freq, r.vrv, r.vrm, r.vz, r.zmag, r.angZ, r.r, r.x, r.rsOrRp, r.ls, r.q, r.cs, r.d, r.cp,
-                         r.rp, r.rho, r.swr}) {
-    *p++ = ',';
-    p = results::ExactNumberTo(p, v);
-  }
-  *p++ = ',';
-  *p++ = r.folded ? '1' : '0';
-  *p++ = ',';
-  // A mode's caption is "Ls", "Cs" or "Cp", which no CSV field quotes.
-  const std::string_view mode = engine::Caption(r.mode);
-  p = std::copy(mode.begin(), mode.end(), p);
-  *p++ = ',';
-  p = results::ExactNumberTo(p, r.rm);
-  out.append(buf.data(), p);
-  if (withUncertainty) results::AppendUncertaintyCsvFields(out, r.uncertainty);
-  out += "\r\n";
-}
 
 void JsonValues(std::string& out, const analyzer::RowResult& r) {
   static constexpr std::array<const char*, 18> kNames = {
@@ -408,8 +376,8 @@ int RunBatch(const Args& args, Io& io) {
       }
       text += '}';
     } else if (format == Format::Csv) {
-      if (count == 0) CsvHeader(text, meter.has_value());
-      CsvLine(text, line.line, r, meter.has_value());
+      if (count == 0) results::AppendCsvHeader(text, meter.has_value());
+      results::AppendCsvLine(text, line.line, r, meter.has_value());
     } else {
       points.push_back({r.freq, results::ReflectionCoefficient(r.r, r.x, r.rm), r.folded ? -line.line : line.line});
     }

@@ -10,6 +10,9 @@ inline constexpr double kThermalVoltage = 0.026;              // volts
 inline constexpr double kDetectorSaturationCurrent = 2.2e-8;  // amperes, Isat of the detector diodes
 inline constexpr double kZeroReading = 0.0000001;             // stands in for a reading of exactly 0
 
+// The reading the solver is given for one typed: kZeroReading for exactly 0.
+constexpr double ZeroSubstituted(double reading) { return reading == 0 ? kZeroReading : reading; }
+
 // A reading corrected for the forward drop of its detector diode.
 inline double CorrectForDiodeDrop(double reading, double constant, double req, double isat) {
   return reading + kThermalVoltage * std::log(1 + reading * constant / (req * isat));
@@ -21,7 +24,7 @@ inline double ArcCosine(double c, double oneMinusSquare) {
 }
 
 // One row's frequency and readings. The caller has put kZeroReading for a reading of
-// exactly 0, so that Vrm and Vz are never 0.
+// exactly 0 (ZeroSubstituted), so that Vrm and Vz are never 0.
 struct RowReadings {
   double freq = 0;  // MHz
   double vrv = 0;   // volts

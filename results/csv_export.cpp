@@ -1,5 +1,9 @@
 #include "results/csv_export.hpp"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+
 #include "engine/row_mode.hpp"
 #include "results/exact_number.hpp"
 #include "results/results_book.hpp"
@@ -24,13 +28,17 @@ const std::vector<std::string_view>& CsvColumns() {
   return columns;
 }
 
-void AppendUncertaintyCsvHeader(std::string& out) {
+namespace {
+
+// The columns of the intervals, after all others, each with its comma first.
+void AppendUncertaintyHeader(std::string& out) {
   for (const char* column : {"Z_lo", "Z_hi", "AngZ_lo", "AngZ_hi", "R_lo", "R_hi", "X_lo", "X_hi", "ill_conditioned"}) {
     out.append(",").append(column);
   }
 }
 
-void AppendUncertaintyCsvFields(std::string& out, const std::optional<metrology::RowUncertainty>& u) {
+// The bounds in their shortest round-trip form, ill_conditioned as 1 or 0.
+void AppendUncertaintyFields(std::string& out, const std::optional<metrology::RowUncertainty>& u) {
   if (!u) {
     out.append(9, ',');
     return;
@@ -41,30 +49,43 @@ void AppendUncertaintyCsvFields(std::string& out, const std::optional<metrology:
   out.append(u->illConditioned ? ",1" : ",0");
 }
 
-std::string CsvText(const std::vector<analyzer::RowResult>& rows, bool withUncertainty) {
-  std::string out;
+}  // namespace
+
+void AppendCsvHeader(std::string& out, bool withUncertainty) {
   const auto& columns = CsvColumns();
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) out.push_back(',');
     out += CsvField(columns[i]);
   }
-  if (withUncertainty) AppendUncertaintyCsvHeader(out);
+  if (withUncertainty) AppendUncertaintyHeader(out);
   out += "\r\n";
-  for (const auto& r : EvaluatedByFrequency(rows)) {
-    const std::string mode(engine::Caption(r.mode));
-    const std::vector<std::string> fields = {
-        std::to_string(r.row), ExactNumber(r.freq), ExactNumber(r.vrv), ExactNumber(r.vrm),   ExactNumber(r.vz),
-        ExactNumber(r.zmag),   ExactNumber(r.angZ), ExactNumber(r.r),   ExactNumber(r.x),     ExactNumber(r.rsOrRp),
-        ExactNumber(r.ls),     ExactNumber(r.q),    ExactNumber(r.cs),  ExactNumber(r.d),     ExactNumber(r.cp),
-        ExactNumber(r.rp),     ExactNumber(r.rho),  ExactNumber(r.swr), r.folded ? "1" : "0", mode,
-        ExactNumber(r.rm)};
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i > 0) out.push_back(',');
-      out += CsvField(fields[i]);
-    }
-    if (withUncertainty) AppendUncertaintyCsvFields(out, r.uncertainty);
-    out += "\r\n";
+}
+
+void AppendCsvLine(std::string& out, std::int64_t number, const analyzer::RowResult& r, bool withUncertainty) {
+  // No field of a line needs quotes: numbers, NaN, Inf, and the captions Ls, Cs and Cp.
+  std::array<char, 21 * kExactNumberMax> buf;  // NOLINT: written before it is read
+  char* p = std::to_chars(buf.data(), buf.data() + kExactNumberMax, number).ptr;
+  for (const double v : {r.freq, r.vrv, r.vrm, r.vz, r.zmag, r.angZ, r.r, r.x, r.rsOrRp, r.ls, r.q, r.cs, r.d, r.cp,
+                         r.rp, r.rho, r.swr}) {
+    *p++ = ',';
+    p = ExactNumberTo(p, v);
   }
+  *p++ = ',';
+  *p++ = r.folded ? '1' : '0';
+  *p++ = ',';
+  const std::string_view mode = engine::Caption(r.mode);
+  p = std::copy(mode.begin(), mode.end(), p);
+  *p++ = ',';
+  p = ExactNumberTo(p, r.rm);
+  out.append(buf.data(), p);
+  if (withUncertainty) AppendUncertaintyFields(out, r.uncertainty);
+  out += "\r\n";
+}
+
+std::string CsvText(const std::vector<analyzer::RowResult>& rows, bool withUncertainty) {
+  std::string out;
+  AppendCsvHeader(out, withUncertainty);
+  for (const auto& r : EvaluatedByFrequency(rows)) AppendCsvLine(out, r.row, r, withUncertainty);
   return out;
 }
 

@@ -2,6 +2,7 @@
 // precision, so that a reader gets the very same numbers back.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,13 +20,13 @@ const std::vector<std::string_view>& CsvColumns();
 
 // The header line and one line per evaluated row, by frequency; lines end with CR LF.
 // With `withUncertainty`, each line ends with its row's intervals (empty fields where
-// it has none).
+// it has none): Z_lo, Z_hi, AngZ_lo, AngZ_hi, R_lo, R_hi, X_lo, X_hi, ill_conditioned,
+// the bounds in their shortest round-trip form, ill_conditioned as 1 or 0.
 std::string CsvText(const std::vector<analyzer::RowResult>& rows, bool withUncertainty = false);
 
-// The columns of the intervals, after all others: Z_lo, Z_hi, AngZ_lo, AngZ_hi, R_lo,
-// R_hi, X_lo, X_hi, ill_conditioned; each appended with its comma first.
-void AppendUncertaintyCsvHeader(std::string& out);
-// The bounds in their shortest round-trip form, ill_conditioned as 1 or 0.
-void AppendUncertaintyCsvFields(std::string& out, const std::optional<metrology::RowUncertainty>& u);
+// The pieces of CsvText, for output that goes out a line at a time: the header line, and
+// the line of one row under `number` (its row, or the line it was read from).
+void AppendCsvHeader(std::string& out, bool withUncertainty);
+void AppendCsvLine(std::string& out, std::int64_t number, const analyzer::RowResult& r, bool withUncertainty);
 
 }  // namespace tav::results

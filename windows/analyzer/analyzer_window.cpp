@@ -29,8 +29,6 @@ constexpr double kReqForZero = 0.01;
 constexpr toolkit::Color kFoldedColor = toolkit::Color::fromRgb(kFoldedRgb);
 constexpr toolkit::Color kUnfoldedColor = toolkit::Color::fromRgb(kWhiteRgb);
 
-double ZeroSubstituted(double reading) { return reading == 0 ? engine::kZeroReading : reading; }
-
 }  // namespace
 
 AnalyzerWindow::AnalyzerWindow(store::Module1& module1) : module1_(module1), form_(AnalyzerDesign()) {
@@ -140,9 +138,9 @@ void AnalyzerWindow::EvaluateRow(int i) {
   e.vrm = ParseNumber(row.vrm->text());
   e.vz = ParseNumber(row.vz->text());
   e.vrv = ParseNumber(row.vrv->text());
-  s.Vrm = ZeroSubstituted(e.vrm);
-  s.Vz = ZeroSubstituted(e.vz);
-  s.Vrv = ZeroSubstituted(e.vrv);
+  s.Vrm = engine::ZeroSubstituted(e.vrm);
+  s.Vz = engine::ZeroSubstituted(e.vz);
+  s.Vrv = engine::ZeroSubstituted(e.vrv);
   // Rm, K1 and K3 come from their boxes at every evaluation.
   module1_.Rline = ParseNumber(rline_->text());
   s.Kv3 = ParseNumber(kv3Txt_->text());

@@ -80,8 +80,7 @@ void AnalyzerWindow::SearchAnalyzerConstants() {
   for (std::size_t r = 1; r <= 4; ++r) {
     const Row& row = rows_[r];
     const auto reading = [](const toolkit::TextBox* box) {
-      const double v = engine::ParseNumber(box->text());
-      return v == 0 ? engine::kZeroReading : v;
+      return engine::ZeroSubstituted(engine::ParseNumber(box->text()));
     };
     in.rows[r - 1] = {engine::ParseNumber(row.freq->text()), reading(row.vrv), reading(row.vrm), reading(row.vz)};
   }

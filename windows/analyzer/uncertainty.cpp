@@ -32,8 +32,6 @@ std::string Note(std::string_view name, const metrology::Interval& i, std::strin
   return text;
 }
 
-double ZeroSubstituted(double reading) { return reading == 0 ? engine::kZeroReading : reading; }
-
 }  // namespace
 
 UncertaintyNotes NotesOf(const metrology::RowUncertainty& u) {
@@ -43,7 +41,7 @@ UncertaintyNotes NotesOf(const metrology::RowUncertainty& u) {
 }
 
 metrology::UncertainRow UncertainRowOf(const RowEvaluation& e) {
-  return {{e.freq, ZeroSubstituted(e.vrv), ZeroSubstituted(e.vrm), ZeroSubstituted(e.vz)},
+  return {{e.freq, engine::ZeroSubstituted(e.vrv), engine::ZeroSubstituted(e.vrm), engine::ZeroSubstituted(e.vz)},
           e.parameters,
           e.mode.value_or(engine::RowMode::Ls)};
 }

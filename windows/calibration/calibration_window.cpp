@@ -70,8 +70,6 @@ struct Readings {
   double vrv = 0, vrm = 0, vz = 0;
 };
 
-double ZeroSubstituted(double reading) { return reading == 0 ? engine::kZeroReading : reading; }
-
 // A row's magnitude and its cosine, clamped at -1 and without its sign, from the
 // corrected readings; false where they give none.
 bool MagnitudeAndCosine(const Readings& v, double rline, double& zmag, double& cosine) {
@@ -210,9 +208,9 @@ void CalibrationWindow::EvaluateRefRow(int i) {
   const RowFields& fields = kRowFields[static_cast<std::size_t>(i - 1)];
   CalibrationState& s = state_;
 
-  s.Vrv = ZeroSubstituted(engine::ParseNumber(row.Vrv->text()));
-  s.Vrm = ZeroSubstituted(engine::ParseNumber(row.Vrm->text()));
-  s.Vz = ZeroSubstituted(engine::ParseNumber(row.Vz->text()));
+  s.Vrv = engine::ZeroSubstituted(engine::ParseNumber(row.Vrv->text()));
+  s.Vrm = engine::ZeroSubstituted(engine::ParseNumber(row.Vrm->text()));
+  s.Vz = engine::ZeroSubstituted(engine::ParseNumber(row.Vz->text()));
 
   SolveReference();
 
@@ -307,9 +305,9 @@ void CalibrationWindow::SearchConstants() {
   SearchReadings in;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const RowControls& row = rows_[i];
-    in.rows[i] = {ZeroSubstituted(engine::ParseNumber(row.Vrv->text())),
-                  ZeroSubstituted(engine::ParseNumber(row.Vrm->text())),
-                  ZeroSubstituted(engine::ParseNumber(row.Vz->text()))};
+    in.rows[i] = {engine::ZeroSubstituted(engine::ParseNumber(row.Vrv->text())),
+                  engine::ZeroSubstituted(engine::ParseNumber(row.Vrm->text())),
+                  engine::ZeroSubstituted(engine::ParseNumber(row.Vz->text()))};
   }
 
   ComputeTrialError(in);
@@ -347,9 +345,9 @@ void CalibrationWindow::RefineConstants() {
   bridge.cosWeight = s.CosWeight;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const RowControls& row = rows_[i];
-    bridge.rows[i] = {s.*kRowFields[i].r, ZeroSubstituted(engine::ParseNumber(row.Vrv->text())),
-                      ZeroSubstituted(engine::ParseNumber(row.Vrm->text())),
-                      ZeroSubstituted(engine::ParseNumber(row.Vz->text()))};
+    bridge.rows[i] = {s.*kRowFields[i].r, engine::ZeroSubstituted(engine::ParseNumber(row.Vrv->text())),
+                      engine::ZeroSubstituted(engine::ParseNumber(row.Vrm->text())),
+                      engine::ZeroSubstituted(engine::ParseNumber(row.Vz->text()))};
   }
   const metrology::CalibrationConstants start{s.RefReq, s.K1, s.K2, s.K3};
   const metrology::RefinedCalibration fit = metrology::RefineCalibration(bridge, start);
