@@ -208,7 +208,7 @@ void QtRenderer::changed(View& view, toolkit::Control& control) {
   // the form has while it is open (closing it destroys the view): the index is the slot.
   const std::size_t i = control.index();
   if (i >= view.flags.size()) return;
-  markDirty(view, i);
+  if (view.mark(i)) anyDirty_ = true;
   if (busy_ == 0) {
     scheduleSync();
   } else if ((view.flags[i] & View::kProgress) != 0) {
@@ -216,17 +216,10 @@ void QtRenderer::changed(View& view, toolkit::Control& control) {
   }
 }
 
-void QtRenderer::markDirty(View& view, std::size_t i) {
-  if ((view.flags[i] & View::kDirty) != 0) return;
-  view.flags[i] |= View::kDirty;
-  view.dirty.push_back(i);
-  anyDirty_ = true;
-}
-
 void QtRenderer::markDirty(toolkit::Control& control) {
   View* view = viewOf(control.form());
   if (view == nullptr || control.index() >= view->entries.size()) return;
-  if (view->entries[control.index()].control == &control) markDirty(*view, control.index());
+  if (view->entries[control.index()].control == &control && view->mark(control.index())) anyDirty_ = true;
 }
 
 void QtRenderer::scheduleSync() {
@@ -250,11 +243,13 @@ void QtRenderer::flush() {
   for (auto& [form, binding] : bindings_) {
     View* view = binding->view.get();
     if (view == nullptr) continue;
-    for (std::size_t i : view->dirty) {
+    // Applying writes widgets only, and the view ignores their signals meanwhile.
+    for (std::size_t k = 0; k < view->dirtyCount; ++k) {
+      const std::uint32_t i = view->dirty[k];
       view->flags[i] &= static_cast<std::uint8_t>(~View::kDirty);
       apply(view->entries[i]);
     }
-    view->dirty.clear();
+    view->dirtyCount = 0;
   }
   syncing_ = wasSyncing;
 }
@@ -428,8 +423,7 @@ void QtRenderer::build(View& view) {
     view.entries[i].control = controls[i].get();
     view.flags[i] = controls[i]->kind() == ControlKind::ProgressBar ? View::kProgress : 0;
   }
-  // A handler's writes only mark entries: no allocation, even for the first one.
-  view.dirty.reserve(controls.size());
+  view.dirty.resize(controls.size());
   // Labels and lines lie beneath the other controls, as in the designer.
   auto graphical = [](ControlKind k) { return k == ControlKind::Label || k == ControlKind::Line; };
   for (Entry& e : view.entries) {

@@ -81,7 +81,17 @@ class QtRenderer final {
     static constexpr std::uint8_t kDirty = 1;     // in `dirty`
     static constexpr std::uint8_t kProgress = 2;  // a progress bar, shown while a handler runs
     std::vector<std::uint8_t> flags;
-    std::vector<std::size_t> dirty;  // the entries to apply, in order of their first change
+    // The entries to apply, in order of their first change, in room for every control
+    // (one is in it at most once), so that marking never allocates.
+    std::vector<std::uint32_t> dirty;
+    std::size_t dirtyCount = 0;
+    // Marks entry i (below flags.size()) to be applied; false if it already was.
+    bool mark(std::size_t i) {
+      if ((flags[i] & kDirty) != 0 || dirtyCount == dirty.size()) return false;
+      flags[i] |= kDirty;
+      dirty[dirtyCount++] = static_cast<std::uint32_t>(i);
+      return true;
+    }
   };
   // The observer of one attached form. A change finds its entry by the control's index:
   // the searches write boxes by the ten thousand, and nothing is looked up per write.
@@ -116,7 +126,6 @@ class QtRenderer final {
   void destroyView(Binding& binding);
 
   void changed(View& view, toolkit::Control& control);
-  void markDirty(View& view, std::size_t i);
   void markDirty(toolkit::Control& control);
   void scheduleSync();
   void sync();
