@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -30,36 +31,6 @@ std::string nonFinite(double value) {
 
 __extension__ using Uint128 = unsigned __int128;
 
-constexpr std::uint32_t kLimbBase = 1000000000;  // nine decimal digits a limb
-
-// 2^(8k) in base 10^9, least significant limb first, for k up to 127: a finite double is
-// m x 2^e with e <= 1023, and m x 2^(e mod 8) stays below 2^61.
-constexpr int kPowerStep = 8;
-constexpr int kPowerCount = 128;
-constexpr int kPowerLimbs = 34;  // 2^1016 has 306 digits
-struct PowersOfTwo {
-  std::array<std::uint32_t, kPowerCount * kPowerLimbs> limbs{};
-  std::array<int, kPowerCount> size{};
-};
-constexpr PowersOfTwo makePowersOfTwo() {
-  PowersOfTwo t;
-  std::array<std::uint32_t, kPowerLimbs + 1> p{1};  // ends one step past the table
-  std::size_t n = 1;
-  for (std::size_t k = 0; k < kPowerCount; ++k) {
-    for (std::size_t i = 0; i < n; ++i) t.limbs[k * kPowerLimbs + i] = p[i];
-    t.size[k] = static_cast<int>(n);
-    std::uint64_t carry = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint64_t x = (std::uint64_t{p[i]} << kPowerStep) + carry;
-      p[i] = static_cast<std::uint32_t>(x % kLimbBase);
-      carry = x / kLimbBase;
-    }
-    if (carry != 0) p[n++] = static_cast<std::uint32_t>(carry);
-  }
-  return t;
-}
-constexpr PowersOfTwo kPowersOfTwo = makePowersOfTwo();
-
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -78,20 +49,6 @@ void putFixedWidth(char* out, std::uint64_t v, int count) {
     v /= 100;
   }
   if (k == 1) out[0] = static_cast<char>('0' + v);
-}
-
-// Exactly nine digits of v < 10^9, leading zeros included: t is v / 10^8 in fixed point
-// with 57 fraction bits, rounded up by less than 10^-8 over the whole range, so that its
-// integer part is the first digit and each multiplication by 100 brings out the next pair.
-void putNine(char* out, std::uint32_t v) {
-  constexpr int kFractionBits = 57;
-  constexpr std::uint64_t kFraction = (std::uint64_t{1} << kFractionBits) - 1;
-  std::uint64_t t = std::uint64_t{v} * 1441151881;  // 2^57 / 10^8 rounded up
-  out[0] = static_cast<char>('0' + (t >> kFractionBits));
-  for (int k = 1; k < 9; k += 2) {
-    t = (t & kFraction) * 100;
-    putPair(out + k, t >> kFractionBits);
-  }
 }
 
 // |value| = m x 2^e with m odd, or m = 0.
@@ -113,38 +70,6 @@ Binary decompose(double magnitude) {
   return {m >> zeros, e + zeros};
 }
 
-// The digits of the integer m x 2^e (m < 2^53, 0 <= e <= 1023), at most 309 of them.
-// Beyond 64 bits it is one pass over a table power of two, nine digits a step.
-constexpr std::size_t kIntegerDigitsMax = 320;
-char* putInteger(char* out, std::uint64_t m, int e) {
-  if (std::bit_width(m) + e <= 64) return std::to_chars(out, out + 20, m << e).ptr;
-  const auto k = static_cast<std::size_t>(e / kPowerStep);
-  // m x 2^(e mod 8) < 2^61 is a x 10^9 + b, so no column sum below reaches 2^62.
-  const std::uint64_t scaled = m << (e % kPowerStep);
-  const std::uint64_t a = scaled / kLimbBase;
-  const std::uint64_t b = scaled % kLimbBase;
-  const std::uint32_t* power = &kPowersOfTwo.limbs[k * kPowerLimbs];
-  const int n = kPowersOfTwo.size[k];
-  std::array<std::uint32_t, kPowerLimbs + 3> limbs;
-  std::size_t len = 0;
-  std::uint64_t carry = 0;
-  std::uint64_t below = 0;
-  for (int i = 0; i < n; ++i) {
-    const std::uint64_t x = b * power[i] + a * below + carry;
-    limbs[len++] = static_cast<std::uint32_t>(x % kLimbBase);
-    carry = x / kLimbBase;
-    below = power[i];
-  }
-  carry += a * below;
-  while (carry != 0) {
-    limbs[len++] = static_cast<std::uint32_t>(carry % kLimbBase);
-    carry /= kLimbBase;
-  }
-  out = std::to_chars(out, out + 10, limbs[len - 1]).ptr;
-  for (std::size_t i = len - 1; i-- > 0; out += 9) putNine(out, limbs[i]);
-  return out;
-}
-
 constexpr std::size_t kShortDecimalsMax = 19;  // 10^19 < 2^64
 constexpr std::array<std::uint64_t, kShortDecimalsMax + 1> kPowersOfTen = [] {
   std::array<std::uint64_t, kShortDecimalsMax + 1> p{1};
@@ -152,28 +77,185 @@ constexpr std::array<std::uint64_t, kShortDecimalsMax + 1> kPowersOfTen = [] {
   return p;
 }();
 
-// |value| rounded to `decimals` places, an exact half away from zero, judged on the
-// double's exact binary value: the integer digits (at least one), the fraction digits,
-// and then `zeros` more zeros. A double has at most 309 integer and 1074 fraction digits.
-struct FixedDigits {
-  std::array<char, kIntegerDigitsMax> integerBuf;
-  std::array<char, kShortDecimalsMax> fractionBuf;
-  std::string longFraction;
-  std::string_view integer;
-  std::string_view fraction;
-  std::size_t zeros = 0;
+// Decimal digits of v > 0.
+int digitCount(std::uint64_t v) {
+  const int guess = (std::bit_width(v) * 1233) >> 12;  // 1233 / 4096 just above log10(2)
+  return guess + (v >= kPowersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
 
+// Beyond 2^64 an integer m x 2^e is built in base 10^18 from a table of 2^(4k), k < 256:
+// a finite double has e <= 1023 and m < 2^53, so m x 2^(e mod 4) stays below 2^56.
+constexpr std::uint64_t kLimbBase = 1'000'000'000'000'000'000;
+constexpr int kLimbDigits = 18;
+constexpr int kPowerStep = 4;
+constexpr std::size_t kPowerCount = 256;
+constexpr std::size_t kPowerLimbsMax = 18;  // 2^1020 has 308 digits
+
+// Calls visit(k, limbs, count) for each 2^(4k), least significant limb first.
+template <class Visit>
+constexpr void forEachPowerOfTwo(Visit&& visit) {
+  std::array<std::uint64_t, kPowerLimbsMax + 1> p{1};
+  std::size_t n = 1;
+  for (std::size_t k = 0; k < kPowerCount; ++k) {
+    visit(k, p.data(), n);
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t x = (p[i] << kPowerStep) + carry;
+      p[i] = x % kLimbBase;
+      carry = x / kLimbBase;
+    }
+    if (carry != 0) p[n++] = carry;
+  }
+}
+constexpr std::size_t kPowerLimbsTotal = [] {
+  std::size_t total = 0;
+  forEachPowerOfTwo([&](std::size_t, const std::uint64_t*, std::size_t n) { total += n; });
+  return total;
+}();
+// Each power only as long as it is: power k is limbs[start[k]] up to limbs[start[k + 1]].
+struct PowersOfTwo {
+  std::array<std::uint64_t, kPowerLimbsTotal> limbs{};
+  std::array<std::uint16_t, kPowerCount + 1> start{};
+};
+constexpr PowersOfTwo kPowersOfTwo = [] {
+  PowersOfTwo t;
+  std::size_t at = 0;
+  forEachPowerOfTwo([&](std::size_t k, const std::uint64_t* p, std::size_t n) {
+    t.start[k] = static_cast<std::uint16_t>(at);
+    for (std::size_t i = 0; i < n; ++i) t.limbs[at++] = p[i];
+  });
+  t.start[kPowerCount] = static_cast<std::uint16_t>(at);
+  return t;
+}();
+
+using Limbs = std::array<std::uint64_t, kPowerLimbsMax + 1>;
+
+// m x 2^e (m < 2^53, 0 <= e <= 1023) in base 10^18, least significant limb first; returns
+// the number of limbs, the last one not 0. Every column m' x power[i] is split on its own,
+// so that the carries between limbs are small and cheap to pass on.
+std::size_t toLimbs(std::uint64_t m, int e, Limbs& limbs) {
+  const std::size_t k = static_cast<std::size_t>(e) / kPowerStep;
+  const std::uint64_t scaled = m << (e % kPowerStep);  // below 2^56
+  const std::uint64_t* power = &kPowersOfTwo.limbs[kPowersOfTwo.start[k]];
+  const std::size_t n = kPowersOfTwo.start[k + 1] - kPowersOfTwo.start[k];
+  // x / 10^18 for x < 2^116 from the top 60 bits of x: low by at most one.
+  constexpr std::uint64_t kReciprocal = 1329227995784915872;  // 2^120 / 10^18, rounded down
+  // The carry is 0, 1 or 2, and taking it away from the limb is a load: the comparisons
+  // depend on the digits, and a multiplication would wait for the multiplier.
+  static constexpr std::array<std::uint64_t, 3> kLimbMultiples = {0, kLimbBase, 2 * kLimbBase};
+  std::uint64_t quotient = 0;  // of the column below
+  std::uint64_t carry = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Uint128 x = static_cast<Uint128>(scaled) * power[i];
+    const auto low = static_cast<std::uint64_t>(x);
+    const std::uint64_t top = static_cast<std::uint64_t>(x >> 64) << 8 | low >> 56;
+    const auto q = static_cast<std::uint64_t>((static_cast<Uint128>(top) * kReciprocal) >> 64);
+    std::uint64_t t = low - q * kLimbBase + quotient + carry;  // below 3 x 10^18
+    carry = static_cast<std::uint64_t>(t >= kLimbBase) + static_cast<std::uint64_t>(t >= 2 * kLimbBase);
+    t -= kLimbMultiples[carry];
+    limbs[i] = t;
+    quotient = q;
+  }
+  limbs[n] = quotient + carry;  // below 2^56
+  return limbs[n] != 0 ? n + 1 : n;
+}
+
+// Three digits and a spare byte for each value below 1000, and one entry more so that an
+// entry can be read from any of its bytes.
+struct DigitTriples {
+  std::array<char, 4 * 1001> chars{};
+};
+constexpr DigitTriples kDigitTriples = [] {
+  DigitTriples t;
+  for (std::size_t i = 0; i < 1000; ++i) {
+    t.chars[4 * i] = static_cast<char>('0' + i / 100);
+    t.chars[4 * i + 1] = static_cast<char>('0' + i / 10 % 10);
+    t.chars[4 * i + 2] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// The three digit triples of v < 10^9: v x 2^54 / 10^6 in fixed point is exact enough that
+// its integer part is the first triple and each multiplication of the fraction by 1000 (as
+// 125 with three fewer fraction bits) brings out the next.
+std::array<std::uint64_t, 3> triplesOf(std::uint64_t v) {
+  constexpr int kBits = 54;
+  const std::uint64_t t = v * 18014398510;  // 2^54 / 10^6 rounded up; v x it < 2^64
+  const std::uint64_t u = (t & ((std::uint64_t{1} << kBits) - 1)) * 125;
+  const std::uint64_t w = (u & ((std::uint64_t{1} << (kBits - 3)) - 1)) * 125;
+  return {t >> kBits, u >> (kBits - 3), w >> (kBits - 6)};
+}
+
+// Writing digits may store up to this many bytes past the last one.
+constexpr std::size_t kDigitSlack = 3;
+
+void putTriple(char* out, std::uint64_t triple) { std::memcpy(out, &kDigitTriples.chars[4 * triple], 4); }
+
+// Exactly nine digits of v < 10^9, leading zeros included.
+void putNine(char* out, std::uint64_t v) {
+  const auto t = triplesOf(v);
+  putTriple(out, t[0]);
+  putTriple(out + 3, t[1]);
+  putTriple(out + 6, t[2]);
+}
+
+// The `count` (1 to 9) digits of v < 10^count, leading zeros included.
+char* putLastOfNine(char* out, std::uint64_t v, int count) {
+  const auto t = triplesOf(v);
+  const int skip = 9 - count;
+  auto j = static_cast<std::size_t>(skip / 3);
+  std::memcpy(out, &kDigitTriples.chars[4 * t[j] + static_cast<std::size_t>(skip % 3)], 4);
+  out += 3 - skip % 3;
+  for (++j; j < 3; ++j, out += 3) putTriple(out, t[j]);
+  return out;
+}
+
+constexpr std::uint64_t kNineDigits = 1'000'000'000;
+
+// The `count` (1 to 18) digits of v < 10^count, leading zeros included.
+char* putLast(char* out, std::uint64_t v, int count) {
+  if (count <= 9) return putLastOfNine(out, v, count);
+  const std::uint64_t high = v / kNineDigits;
+  out = putLastOfNine(out, high, count - 9);
+  putNine(out, v - high * kNineDigits);
+  return out + 9;
+}
+
+// |value| rounded to `decimals` places, an exact half away from zero, judged on the
+// double's exact binary value: the integer part, the fraction digits, and then `zeros`
+// more zeros. A double has at most 309 integer and 1074 fraction digits.
+class FixedDigits {
+ public:
   FixedDigits(double magnitude, std::size_t decimals);
   FixedDigits(const FixedDigits&) = delete;
   FixedDigits& operator=(const FixedDigits&) = delete;
-  bool integerIsZero() const { return integer.size() == 1 && integer[0] == '0'; }
+
+  bool integerIsZero() const { return limbCount_ == 0 && whole_ == 0; }
+  std::size_t integerLength() const;
+  std::size_t fractionLength() const { return shortDecimals_ + longFraction_.size() + zeros_; }
+  // Each writes its digits at `out` and returns their end, storing at most kDigitSlack bytes past it.
+  char* putInteger(char* out) const;
+  char* putFraction(char* out) const;
+
+ private:
+  std::uint64_t whole_ = 0;  // the integer part, unless it has limbs
+  Limbs limbs_;
+  std::size_t limbCount_ = 0;
+  std::uint64_t units_ = 0;  // `shortDecimals_` fraction digits...
+  std::size_t shortDecimals_ = 0;
+  std::string longFraction_;  // ...or these
+  std::size_t zeros_ = 0;
 };
 
 FixedDigits::FixedDigits(double magnitude, std::size_t decimals) {
   const auto [m, e] = decompose(magnitude);
+  zeros_ = decimals;
   if (e >= 0) {
-    integer = {integerBuf.data(), static_cast<std::size_t>(putInteger(integerBuf.data(), m, e) - integerBuf.data())};
-    zeros = decimals;
+    if (std::bit_width(m) + e <= 64) {
+      whole_ = m << e;
+    } else {
+      limbCount_ = toLimbs(m, e, limbs_);
+    }
     return;
   }
   const int shift = -e;  // value = m / 2^shift
@@ -193,10 +275,10 @@ FixedDigits::FixedDigits(double magnitude, std::size_t decimals) {
         ++carried;
       }
     }  // else less than half a unit
-    const auto end = std::to_chars(integerBuf.data(), integerBuf.data() + 20, carried).ptr;
-    integer = {integerBuf.data(), static_cast<std::size_t>(end - integerBuf.data())};
-    putFixedWidth(fractionBuf.data(), units, static_cast<int>(decimals));
-    fraction = {fractionBuf.data(), decimals};
+    whole_ = carried;
+    units_ = units;
+    shortDecimals_ = decimals;
+    zeros_ = 0;
     return;
   }
   // Many decimals: the exact conversion, which rounds to nearest. The value has `shift`
@@ -205,27 +287,56 @@ FixedDigits::FixedDigits(double magnitude, std::size_t decimals) {
   const auto fractionDigits = static_cast<std::size_t>(shift);
   const bool tie = fractionDigits == decimals + 1;
   const std::size_t precision = std::min(fractionDigits, decimals + (tie ? 1 : 0));
-  longFraction.resize(precision + 24);
-  const auto res = std::to_chars(longFraction.data(), longFraction.data() + longFraction.size(), magnitude,
-                                 std::chars_format::fixed, static_cast<int>(precision));
-  longFraction.resize(static_cast<std::size_t>(res.ptr - longFraction.data()));
+  std::string& text = longFraction_;
+  text.resize(precision + 24);
+  const auto res = std::to_chars(text.data(), text.data() + text.size(), magnitude, std::chars_format::fixed,
+                                 static_cast<int>(precision));
+  text.resize(static_cast<std::size_t>(res.ptr - text.data()));
   if (tie) {
-    longFraction.pop_back();
-    std::size_t k = longFraction.size();
-    for (; k > 0 && (longFraction[k - 1] == '9' || longFraction[k - 1] == '.'); --k) {
-      if (longFraction[k - 1] == '9') longFraction[k - 1] = '0';
+    text.pop_back();
+    std::size_t k = text.size();
+    for (; k > 0 && (text[k - 1] == '9' || text[k - 1] == '.'); --k) {
+      if (text[k - 1] == '9') text[k - 1] = '0';
     }
     if (k == 0) {
-      longFraction.insert(longFraction.begin(), '1');
+      text.insert(text.begin(), '1');
     } else {
-      ++longFraction[k - 1];
+      ++text[k - 1];
     }
   }
-  const std::size_t point = longFraction.find('.');
-  std::copy_n(longFraction.data(), point, integerBuf.data());  // below 2^53: 16 digits
-  integer = {integerBuf.data(), point};
-  fraction = std::string_view(longFraction).substr(point + 1);
-  zeros = decimals - fraction.size();
+  const std::size_t point = text.find('.');
+  std::from_chars(text.data(), text.data() + point, whole_);  // at most 2^53
+  text.erase(0, point + 1);
+  zeros_ = decimals - text.size();
+}
+
+std::size_t FixedDigits::integerLength() const {
+  if (limbCount_ == 0) return whole_ == 0 ? 1 : static_cast<std::size_t>(digitCount(whole_));
+  return static_cast<std::size_t>(digitCount(limbs_[limbCount_ - 1])) + kLimbDigits * (limbCount_ - 1);
+}
+
+char* FixedDigits::putInteger(char* out) const {
+  if (limbCount_ == 0) {
+    if (whole_ < kLimbBase) return putLast(out, whole_, whole_ == 0 ? 1 : digitCount(whole_));
+    const std::uint64_t high = whole_ / kLimbBase;  // 1 to 18
+    out = putLast(out, high, digitCount(high));
+    return putLast(out, whole_ - high * kLimbBase, kLimbDigits);
+  }
+  out = putLast(out, limbs_[limbCount_ - 1], digitCount(limbs_[limbCount_ - 1]));
+  for (std::size_t i = limbCount_ - 1; i-- > 0; out += kLimbDigits) {
+    const std::uint64_t high = limbs_[i] / kNineDigits;
+    putNine(out, high);
+    putNine(out + 9, limbs_[i] - high * kNineDigits);
+  }
+  return out;
+}
+
+char* FixedDigits::putFraction(char* out) const {
+  putFixedWidth(out, units_, static_cast<int>(shortDecimals_));
+  out += shortDecimals_;
+  out = std::copy(longFraction_.begin(), longFraction_.end(), out);
+  std::memset(out, '0', zeros_);
+  return out + zeros_;
 }
 }  // namespace
 
@@ -438,14 +549,19 @@ std::string FormatNumber(double value, std::string_view pattern) {
 
   const FixedDigits digits(std::fabs(value), decimals);
   const bool integerShown = zeroBeforePoint || decimals == 0 || !digits.integerIsZero();
-  std::string out;
-  out.reserve(1 + digits.integer.size() + 1 + decimals + suffix.size());
-  if (value < 0) out.push_back('-');
-  if (integerShown) out.append(digits.integer);
-  if (point != std::string_view::npos) out.push_back('.');
-  out.append(digits.fraction);
-  out.append(digits.zeros, '0');
-  out.append(suffix);
+  const bool hasPoint = point != std::string_view::npos;
+  const std::size_t tail = (hasPoint ? 1 : 0) + digits.fractionLength() + suffix.size();
+  const std::size_t length = (value < 0 ? 1 : 0) + (integerShown ? digits.integerLength() : 0) + tail;
+  // One allocation, the digits written where they stay; the bytes written past the
+  // integer digits land on the tail or on room kept for them.
+  std::string out(length + (tail < kDigitSlack ? kDigitSlack - tail : 0), '\0');
+  char* p = out.data();
+  if (value < 0) *p++ = '-';
+  if (integerShown) p = digits.putInteger(p);
+  if (hasPoint) *p++ = '.';
+  p = digits.putFraction(p);
+  std::copy(suffix.begin(), suffix.end(), p);
+  out.resize(length);
   return out;
 }
 
