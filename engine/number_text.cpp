@@ -79,7 +79,7 @@ constexpr std::array<std::uint64_t, kShortDecimalsMax + 1> kPowersOfTen = [] {
 
 // Decimal digits of v > 0.
 int digitCount(std::uint64_t v) {
-  const int guess = (std::bit_width(v) * 1233) >> 12;  // 1233 / 4096 just above log10(2)
+  const int guess = (std::bit_width(v) * 1233) >> 12;  // 1233 / 4096 is just below log10(2)
   return guess + (v >= kPowersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
 }
 
@@ -131,18 +131,22 @@ constexpr PowersOfTwo kPowersOfTwo = [] {
 using Limbs = std::array<std::uint64_t, kPowerLimbsMax + 1>;
 
 // m x 2^e (m < 2^53, 0 <= e <= 1023) in base 10^18, least significant limb first; returns
-// the number of limbs, the last one not 0. Every column m' x power[i] is split on its own,
-// so that the carries between limbs are small and cheap to pass on.
+// the number of limbs, the last one not 0. Every column m' x power[i] is split by 10^18 on
+// its own, so that the limbs only pass on carries of 0 or 1 instead of waiting for a chain
+// of divisions.
 std::size_t toLimbs(std::uint64_t m, int e, Limbs& limbs) {
   const std::size_t k = static_cast<std::size_t>(e) / kPowerStep;
   const std::uint64_t scaled = m << (e % kPowerStep);  // below 2^56
   const std::uint64_t* power = &kPowersOfTwo.limbs[kPowersOfTwo.start[k]];
   const std::size_t n = kPowersOfTwo.start[k + 1] - kPowersOfTwo.start[k];
-  // x / 10^18 for x < 2^116 from the top 60 bits of x: low by at most one.
+  // q from the top 60 bits of the column x < 2^116 is below x / 10^18 by less than 0.135,
+  // so it is one low only when the remainder of x is below 0.135 x 10^18. With the
+  // quotient of the column below (under 2^56 < 0.073 x 10^18) and the carry, a limb stays
+  // under 2 x 10^18 either way.
   constexpr std::uint64_t kReciprocal = 1329227995784915872;  // 2^120 / 10^18, rounded down
-  // The carry is 0, 1 or 2, and taking it away from the limb is a load: the comparisons
-  // depend on the digits, and a multiplication would wait for the multiplier.
-  static constexpr std::array<std::uint64_t, 3> kLimbMultiples = {0, kLimbBase, 2 * kLimbBase};
+  // Taking the carry away is a load: the comparison depends on the digits, so a branch
+  // would often be mispredicted, and the multiplier is busy enough.
+  static constexpr std::array<std::uint64_t, 2> kCarried = {0, kLimbBase};
   std::uint64_t quotient = 0;  // of the column below
   std::uint64_t carry = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -150,10 +154,9 @@ std::size_t toLimbs(std::uint64_t m, int e, Limbs& limbs) {
     const auto low = static_cast<std::uint64_t>(x);
     const std::uint64_t top = static_cast<std::uint64_t>(x >> 64) << 8 | low >> 56;
     const auto q = static_cast<std::uint64_t>((static_cast<Uint128>(top) * kReciprocal) >> 64);
-    std::uint64_t t = low - q * kLimbBase + quotient + carry;  // below 3 x 10^18
-    carry = static_cast<std::uint64_t>(t >= kLimbBase) + static_cast<std::uint64_t>(t >= 2 * kLimbBase);
-    t -= kLimbMultiples[carry];
-    limbs[i] = t;
+    const std::uint64_t t = low - q * kLimbBase + quotient + carry;
+    carry = t >= kLimbBase ? 1 : 0;
+    limbs[i] = t - kCarried[carry];
     quotient = q;
   }
   limbs[n] = quotient + carry;  // below 2^56
