@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -303,6 +304,81 @@ TEST(FormatNumber, RoundsTheExactValueAtAnyMagnitudeAndDecimals) {
     const std::string pattern = Join({"0.", std::string(static_cast<std::size_t>(decimals), '#')});
     ASSERT_EQ(FormatNumber(v, pattern), ExactlyRounded(v, decimals)) << v << " to " << decimals;
   }
+}
+
+// m x 2^e in decimal, worked out by doubling a string of digits e times.
+std::string DigitsByDoubling(std::uint64_t m, int e) {
+  std::string digits = std::to_string(m);
+  for (int k = 0; k < e; ++k) {
+    int carry = 0;
+    for (auto d = digits.rbegin(); d != digits.rend(); ++d) {
+      const int twice = 2 * (*d - '0') + carry;
+      *d = static_cast<char>('0' + twice % 10);
+      carry = twice / 10;
+    }
+    if (carry != 0) digits.insert(digits.begin(), '1');
+  }
+  return digits;
+}
+
+// Integers from 2^64 up to the largest double, every digit: powers of two at each offset
+// from a multiple of 16, mantissas of every length, a column whose quotient estimate is
+// one low and a product that ends a limb short of its power of two.
+TEST(FormatNumber, WritesEveryDigitOfHugeIntegers) {
+  constexpr std::uint64_t kFullMantissa = (std::uint64_t{1} << 53) - 1;
+  const struct {
+    std::uint64_t m;
+    int e;
+  } cases[] = {
+      {1, 64},
+      {(std::uint64_t{1} << 52) + 1, 12},  // 2^64 + 2^12
+      {3, 65},
+      {kFullMantissa, 14},
+      {kFullMantissa, 15},
+      {1, 1020},
+      {1, 1021},
+      {1, 1022},
+      {1, 1023},
+      {kFullMantissa, 970},
+      {kFullMantissa, 971},  // the largest double
+      {0x1d9bb0258d1f21, 661},
+      {4925163731004445, 563},
+      {6733805510640767, 926},
+      {6784389206407735, 62},
+      {0x10000000000001, 500},
+  };
+  for (const auto& c : cases) {
+    const double v = std::ldexp(static_cast<double>(c.m), c.e);
+    const std::string digits = DigitsByDoubling(c.m, c.e);
+    EXPECT_EQ(FormatNumber(v, "#"), digits) << c.m << " x 2^" << c.e;
+    EXPECT_EQ(FormatNumber(-v, "###0.#0pF"), Join({"-", digits, ".00pF"})) << c.m << " x 2^" << c.e;
+  }
+  for (const double v : {1e22, 1e23, 1e100, 1e300, 1.7976931348623157e308}) {
+    const int e = std::ilogb(v) - 52;
+    EXPECT_EQ(FormatNumber(v, "0."), Join({DigitsByDoubling(static_cast<std::uint64_t>(std::ldexp(v, -e)), e), "."}))
+        << v;
+  }
+}
+
+// Integers below 2^64 at every number of digits, and on both sides of each power of ten.
+TEST(FormatNumber, WritesIntegersOfEveryLength) {
+  std::uint64_t ten = 1;
+  for (int digits = 1; digits <= 20; ++digits, ten *= 10) {
+    std::vector<std::uint64_t> values = {ten, 2 * ten - 1};
+    if (digits > 1) values.push_back(ten - 1);
+    for (std::uint64_t v : values) {
+      v &= ~((std::uint64_t{1} << std::max(0, static_cast<int>(std::bit_width(v)) - 53)) - 1);  // held exactly
+      const std::string text = std::to_string(v);
+      EXPECT_EQ(FormatNumber(static_cast<double>(v), "#"), text);
+      EXPECT_EQ(FormatNumber(static_cast<double>(v), "#0.0"), Join({text, ".0"}));
+      EXPECT_EQ(FormatNumber(-static_cast<double>(v), "#.#0uH"), Join({"-", text, ".00uH"}));
+    }
+  }
+  EXPECT_EQ(FormatNumber(18446744073709549568.0, "#"), "18446744073709549568");  // 2^64 - 2^11
+  EXPECT_EQ(FormatNumber(9223372036854775808.0, "0.#0"), "9223372036854775808.00");
+  EXPECT_EQ(FormatNumber(999999999999999.9, "0."), "1000000000000000.");
+  EXPECT_EQ(FormatNumber(0.0, "#"), "0");
+  EXPECT_EQ(FormatNumber(7.0, "#"), "7");
 }
 
 TEST(FormatNumber, NonFiniteValuesGiveMarkers) {
