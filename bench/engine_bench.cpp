@@ -2,7 +2,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
@@ -45,6 +47,19 @@ BENCHMARK_CAPTURE(BM_FormatNumber, magnitude_1e100, 1.2345678e100, "##.#0");
 BENCHMARK_CAPTURE(BM_FormatNumber, magnitude_1e300, 1.2345678e300, "##.#0");
 BENCHMARK_CAPTURE(BM_FormatNumber, magnitude_max, 1.7976931348623157e308, "###0.#0pF");
 BENCHMARK_CAPTURE(BM_FormatNumber, twelve_decimals, 1.0 / 3.0, "0.00000000000#");
+
+// 256 different values between about 1e270 and the largest double in turn, so that no branch learns
+// the digits of one of them.
+void BM_FormatNumber_huge_mixed(benchmark::State& state) {
+  std::mt19937_64 rng(1);
+  std::vector<double> values(256);
+  for (double& v : values) v = std::ldexp(static_cast<double>(rng() >> 11), 845 + static_cast<int>(rng() % 127));
+  std::size_t k = 0;
+  for ([[maybe_unused]] auto _ : state) {
+    benchmark::DoNotOptimize(engine::FormatNumber(values[k++ % values.size()], "##.#0"));
+  }
+}
+BENCHMARK(BM_FormatNumber_huge_mixed);
 
 void BM_SolveImpedance(benchmark::State& state) {
   engine::RowReadings in{3.6, 0.3, 0.5, 0.5};
