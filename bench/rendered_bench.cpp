@@ -311,4 +311,16 @@ void BM_RenderedCalcAllNewValues(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderedCalcAllNewValues)->Unit(benchmark::kMicrosecond);
 
+// Calc All again on the readings it last evaluated: every cell is written with the text it
+// already shows, so nothing is repainted in between. The two above follow a repaint of
+// the window, which empties the caches for the model's click as well as the rendered one;
+// this one shows the renderer's price with neither click following a repaint.
+void BM_RenderedCalcAllRepeated(benchmark::State& state) {
+  EnsureApplication();
+  Analyzer rendered(true);
+  Analyzer model(false);
+  RenderedOverModel(state, rendered, model, [](Analyzer& a) { a.calcAll(); });
+}
+BENCHMARK(BM_RenderedCalcAllRepeated)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
