@@ -358,7 +358,7 @@ int RunBatch(const Args& args, Io& io) {
     if (meter && format != Format::S1p) {
       metrology::UncertainRow row = analyzer::UncertainRowOf(e);
       row.mode = lineMode;
-      r.uncertainty = metrology::ComputeRowUncertainty(row, *meter);
+      if (metrology::HasReadings(row)) r.uncertainty = metrology::ComputeRowUncertainty(row, *meter);
     }
     if (format == Format::Json) {
       text += count == 0 ? "[\n{\"line\":" : ",\n{\"line\":";
@@ -368,9 +368,9 @@ int RunBatch(const Args& args, Io& io) {
       cells.append(text, line, lineMode, e);
       text += ",\"values\":";
       JsonValues(text, r);
-      if (r.uncertainty) {
+      if (meter) {
         JsonWriter members;
-        WriteUncertaintyMembers(members.beginObject(), *r.uncertainty);
+        WriteUncertaintyMembers(members.beginObject(), r.uncertainty);
         text += ',';
         text += members.str().substr(1);  // without the brace of an object of its own
       }

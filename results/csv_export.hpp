@@ -21,7 +21,9 @@ const std::vector<std::string_view>& CsvColumns();
 // The header line and one line per evaluated row, by frequency; lines end with CR LF.
 // With `withUncertainty`, each line ends with its row's intervals (empty fields where
 // it has none): Z_lo, Z_hi, AngZ_lo, AngZ_hi, R_lo, R_hi, X_lo, X_hi, ill_conditioned,
-// the bounds in their shortest round-trip form, ill_conditioned as 1 or 0.
+// then Rsp_lo, Rsp_hi, LC_lo, LC_hi, LC_unit, DQ_lo, DQ_hi, SWL_lo, SWL_hi, RO_lo, RO_hi,
+// undetermined: the bounds in their shortest round-trip form, ill_conditioned as 1 or 0,
+// LC in the unit its cell shows (uH, pF or nF), and the undetermined cells' keys.
 std::string CsvText(const std::vector<analyzer::RowResult>& rows, bool withUncertainty = false);
 
 // The pieces of CsvText, for output that goes out a line at a time: the header line, and
