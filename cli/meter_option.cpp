@@ -42,13 +42,13 @@ void WriteUncertaintyMembers(JsonWriter& json, const std::optional<metrology::Ro
   json.key("uncertainty").beginObject();
   for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
     const metrology::Interval& interval = u->of(static_cast<metrology::Cell>(k));
-    json.key(metrology::kCellKeys[k]).beginArray().value(interval.lo).value(interval.hi).endArray();
+    json.key(metrology::kIntervalCells[k].key).beginArray().value(interval.lo).value(interval.hi).endArray();
   }
   json.endObject();
   json.key("illConditioned").value(u->illConditioned);
   json.key("undetermined").beginArray();
   for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
-    if (u->undetermined[k]) json.value(metrology::kCellKeys[k]);
+    if (u->undetermined[k]) json.value(metrology::kIntervalCells[k].key);
   }
   json.endArray();
 }

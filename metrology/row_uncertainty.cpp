@@ -110,28 +110,10 @@ bool HasReadings(const UncertainRow& row) {
 }
 
 const Interval& RowUncertainty::of(Cell cell) const {
-  switch (cell) {
-    case Cell::Z:
-      return z;
-    case Cell::AngZ:
-      return angZ;
-    case Cell::R:
-      return r;
-    case Cell::X:
-      return x;
-    case Cell::Rsp:
-      return rsOrRp;
-    case Cell::LC:
-      return lc;
-    case Cell::DQ:
-      return dq;
-    case Cell::SWL:
-      return swr;
-    case Cell::RO:
-      break;
-  }
-  return rho;
+  return this->*kIntervalCells[static_cast<std::size_t>(cell)].interval;
 }
+
+Interval& RowUncertainty::of(Cell cell) { return this->*kIntervalCells[static_cast<std::size_t>(cell)].interval; }
 
 RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& meter, std::size_t samples,
                                      std::uint64_t seed) {

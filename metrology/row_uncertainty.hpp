@@ -41,11 +41,9 @@ struct Interval {
   double width() const { return hi - lo; }
 };
 
-// The numeric result cells of a row, by the names the cells have in tavrelle-cli.
+// The numeric result cells of a row, in the order of kIntervalCells.
 enum class Cell : std::size_t { Z, AngZ, R, X, Rsp, LC, DQ, SWL, RO };
 inline constexpr std::size_t kCellCount = 9;
-inline constexpr std::array<std::string_view, kCellCount> kCellKeys{"Z",  "AngZ", "R",   "X", "Rsp",
-                                                                    "LC", "DQ",   "SWL", "RO"};
 
 struct RowUncertainty {
   Interval z;       // |Z|, ohms
@@ -69,9 +67,30 @@ struct RowUncertainty {
   std::array<bool, kCellCount> undetermined{};
 
   const Interval& of(Cell cell) const;
-  Interval& of(Cell cell) { return const_cast<Interval&>(static_cast<const RowUncertainty&>(*this).of(cell)); }
+  Interval& of(Cell cell);
   bool isUndetermined(Cell cell) const { return undetermined[static_cast<std::size_t>(cell)]; }
 };
+
+// Every interval of a row under the key of the result cell it belongs to, in the order
+// of the row's cells: what tables and exports go through.
+struct IntervalCell {
+  std::string_view key;
+  Interval RowUncertainty::*interval;
+};
+inline constexpr std::array<IntervalCell, kCellCount> kIntervalCells{{
+    {"Z", &RowUncertainty::z},
+    {"AngZ", &RowUncertainty::angZ},
+    {"R", &RowUncertainty::r},
+    {"X", &RowUncertainty::x},
+    {"Rsp", &RowUncertainty::rsOrRp},
+    {"LC", &RowUncertainty::lc},
+    {"DQ", &RowUncertainty::dq},
+    {"SWL", &RowUncertainty::swr},
+    {"RO", &RowUncertainty::rho},
+}};
+
+// The key of `cell`, as tavrelle-cli names the cell.
+constexpr std::string_view KeyOf(Cell cell) { return kIntervalCells[static_cast<std::size_t>(cell)].key; }
 
 inline constexpr double kIllConditionedAngleWidth = 10;      // degrees
 inline constexpr double kIllConditionedLeftOutShare = 0.01;  // of the draws

@@ -171,7 +171,7 @@ TEST_P(AgainstReference, EveryBoundOfEveryCellWithinFivePerCentOfTheWidthAndTheS
 
   EXPECT_EQ(u.drawn, kUncertaintySamples);
   for (std::size_t c = 0; c < kCellCount; ++c) {
-    SCOPED_TRACE(kCellKeys[c]);
+    SCOPED_TRACE(kIntervalCells[c].key);
     const Interval got = u.of(static_cast<Cell>(c));
     const Interval want = ref.cells[c];
     EXPECT_LE(got.lo, got.hi);
@@ -276,7 +276,7 @@ TEST(RowUncertainty, DrawsWithoutAResultAreLeftOutAndMarkTheRow) {
   EXPECT_EQ(n.leftOut, n.drawn);
   EXPECT_TRUE(n.illConditioned);
   EXPECT_TRUE(std::isnan(n.z.lo) && std::isnan(n.x.hi) && std::isnan(n.rho.hi));
-  for (std::size_t c = 0; c < kCellCount; ++c) EXPECT_TRUE(n.undetermined[c]) << kCellKeys[c];
+  for (std::size_t c = 0; c < kCellCount; ++c) EXPECT_TRUE(n.undetermined[c]) << kIntervalCells[c].key;
 }
 
 TEST(RowUncertainty, AFixedSeedGivesTheSameIntervalsEveryTime) {
