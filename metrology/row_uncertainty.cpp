@@ -58,9 +58,9 @@ double FromTail(std::vector<double>& tail, std::size_t first, double h) {
   return lo + (h - std::floor(h)) * (hi - lo);
 }
 
-}  // namespace
-
-Interval CentralInterval(std::vector<double>& values) {
+// CentralInterval with the room it works in.
+Interval CentralIntervalIn(std::vector<double>& values, std::vector<double>& sample, std::vector<double>& low,
+                           std::vector<double>& high) {
   const std::size_t n = values.size();
   constexpr std::size_t kStride = 16;
   if (n < 64 * kStride) {
@@ -69,15 +69,13 @@ Interval CentralInterval(std::vector<double>& values) {
   // Cuts a little beyond each quantile, from every 16th value (the draws come in no
   // order); the tails they leave hold both order statistics of each quantile, or the
   // counts say they do not and the whole set is used.
-  std::vector<double> sample;
-  sample.reserve(n / kStride + 1);
+  sample.clear();
   for (std::size_t i = 0; i < n; i += kStride) sample.push_back(values[i]);
   constexpr double kMargin = 0.012;
   const double cutLo = Quantile(sample.data(), sample.size(), kLowerShare + kMargin);
   const double cutHi = Quantile(sample.data(), sample.size(), kUpperShare - kMargin);
-  std::vector<double> low, high;
-  low.reserve(n / 20);
-  high.reserve(n / 20);
+  low.clear();
+  high.clear();
   for (const double v : values) {
     if (v <= cutLo) low.push_back(v);
     if (v >= cutHi) high.push_back(v);
@@ -91,6 +89,13 @@ Interval CentralInterval(std::vector<double>& values) {
     return Ordered(Quantile(values.data(), n, kLowerShare), Quantile(values.data(), n, kUpperShare));
   }
   return Ordered(FromTail(low, rankLo, hLo), FromTail(high, rankHi - (n - high.size()), hHi));
+}
+
+}  // namespace
+
+Interval CentralInterval(std::vector<double>& values) {
+  std::vector<double> sample, low, high;
+  return CentralIntervalIn(values, sample, low, high);
 }
 
 double Quantile(double* values, std::size_t n, double p) {
@@ -117,6 +122,12 @@ Interval& RowUncertainty::of(Cell cell) { return this->*kIntervalCells[static_ca
 
 RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& meter, std::size_t samples,
                                      std::uint64_t seed) {
+  UncertaintyBuffers buffers;
+  return ComputeRowUncertainty(row, meter, buffers, samples, seed);
+}
+
+RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& meter, UncertaintyBuffers& buffers,
+                                     std::size_t samples, std::uint64_t seed) {
   const engine::RowReadings& v = row.readings;
   const Band vrv(v.vrv, AccuracyBound(meter, v.vrv));
   const Band vrm(v.vrm, AccuracyBound(meter, v.vrm));
@@ -128,8 +139,11 @@ RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& 
   u.lcInNanofarads = row.mode == engine::RowMode::Cs && own.cs > 1000;
   const std::array<double, kCellCount> shown = CellValues(own, row.mode, u.lcInNanofarads);
 
-  std::array<std::vector<double>, kCellCount> cells;
-  for (std::vector<double>& out : cells) out.reserve(samples);
+  std::array<std::vector<double>, kCellCount>& cells = buffers.cells;
+  for (std::vector<double>& out : cells) {
+    out.clear();
+    out.reserve(samples);
+  }
   Xoshiro256 rng(seed);
   u.drawn = samples;
   for (std::size_t i = 0; i < samples; ++i) {
@@ -151,7 +165,8 @@ RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& 
   for (std::size_t k = 0; k < kCellCount; ++k) {
     const Cell cell = static_cast<Cell>(k);
     Interval& i = u.of(cell);
-    i = cells[k].empty() ? Interval{kNaN, kNaN} : CentralInterval(cells[k]);
+    i = cells[k].empty() ? Interval{kNaN, kNaN}
+                         : CentralIntervalIn(cells[k], buffers.sample, buffers.low, buffers.high);
     u.undetermined[k] = !(i.width() <= std::fabs(shown[k]));
   }
   if (cells[0].empty()) {

@@ -101,6 +101,17 @@ inline constexpr double kIllConditionedLeftOutShare = 0.01;  // of the draws
 RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& meter,
                                      std::size_t samples = kUncertaintySamples, std::uint64_t seed = kUncertaintySeed);
 
+// What a computation works in, kept by a caller that computes row after row so that its
+// memory is taken once.
+struct UncertaintyBuffers {
+  std::array<std::vector<double>, kCellCount> cells;
+  std::vector<double> sample, low, high;
+};
+
+// The same, in `buffers`.
+RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& meter, UncertaintyBuffers& buffers,
+                                     std::size_t samples = kUncertaintySamples, std::uint64_t seed = kUncertaintySeed);
+
 // The p-quantile (0 <= p <= 1) of `values` by linear interpolation between order
 // statistics at p * (n - 1); reorders `values`. Not-a-number for none.
 double Quantile(double* values, std::size_t n, double p);
