@@ -304,10 +304,10 @@ std::string ValueText(float value, const std::string& unit, const std::string& p
 
 // Takes the readings of `runs` at the same time. Returns false when cancelled.
 bool TakeReadings(JobState& state, const std::string& helperPath, std::vector<MeterRun>& runs, double settleSeconds,
-                  const std::function<void(const Progress&)>& progress) {
+                  double answerSeconds, const std::function<void(const Progress&)>& progress) {
   const auto start = Clock::now();
   const auto settleEnd = start + std::chrono::milliseconds(static_cast<long>(settleSeconds * 1000));
-  const auto answer = std::chrono::milliseconds(static_cast<long>(kAnswerSeconds * 1000));
+  const auto answer = std::chrono::milliseconds(static_cast<long>(answerSeconds * 1000));
   for (auto& run : runs) {
     const ParsedMeterText parsed = ParseMeterText(run.meterText);
     if (run.meterText.empty()) {
@@ -379,7 +379,7 @@ bool TakeReadings(JobState& state, const std::string& helperPath, std::vector<Me
       if (run.child->ended()) {
         fail(run, run.sampled ? "the meter went away during the reading" : "the meter helper ended without a reading");
       } else if (now >= run.lastAnswer + answer) {
-        fail(run, "no answer from the meter within " + SecondsText(kAnswerSeconds) + " s");
+        fail(run, "no answer from the meter within " + SecondsText(answerSeconds) + " s");
       } else if (now >= settleEnd) {
         std::string last;
         for (const float x : run.rule.last()) last += (last.empty() ? "" : ", ") + ReadingText(x);
@@ -410,6 +410,7 @@ bool WaitForProceed(JobState& state) {
 }
 
 std::string Prefix(Reading reading, const std::string& meterText) {
+  if (meterText.empty()) return std::string(ReadingName(reading)) + ": ";
   return std::string(ReadingName(reading)) + " (" + ShownMeterText(meterText) + "): ";
 }
 
@@ -458,7 +459,7 @@ class SigrokBackend : public Backend {
       runs[0].reading = Reading::Vrv;
       runs[0].meterText = meterText;
       TestOutcome outcome;
-      if (!TakeReadings(state, helper, runs, settleSeconds, progress)) {
+      if (!TakeReadings(state, helper, runs, settleSeconds, kAnswerSeconds, progress)) {
         outcome.cancelled = true;
       } else if (runs[0].value) {
         outcome.ok = true;
@@ -496,7 +497,7 @@ class SigrokBackend : public Backend {
           std::vector<MeterRun> runs(1);
           runs[0].reading = r;
           runs[0].meterText = plan.single;
-          if (!TakeReadings(state, helper, runs, plan.settleSeconds, cb.progress)) {
+          if (!TakeReadings(state, helper, runs, plan.settleSeconds, plan.answerSeconds, cb.progress)) {
             outcome.cancelled = true;
             break;
           }
@@ -508,7 +509,7 @@ class SigrokBackend : public Backend {
           runs[i].reading = order[i];
           runs[i].meterText = plan.meters[i];
         }
-        if (!TakeReadings(state, helper, runs, plan.settleSeconds, cb.progress)) {
+        if (!TakeReadings(state, helper, runs, plan.settleSeconds, plan.answerSeconds, cb.progress)) {
           outcome.cancelled = true;
         } else {
           ok = finish(runs);
