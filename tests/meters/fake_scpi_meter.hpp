@@ -44,13 +44,15 @@ class FakeScpiMeter {
   ~FakeScpiMeter() {
     stop_ = true;
     thread_.join();
+    for (auto& t : talks_) t.join();
     ::close(listener_);
   }
   FakeScpiMeter(const FakeScpiMeter&) = delete;
   FakeScpiMeter& operator=(const FakeScpiMeter&) = delete;
 
   std::string MeterText() const { return "scpi-dmm:conn=tcp-raw/127.0.0.1/" + std::to_string(port_); }
-  int connections() const { return connections_; }
+  int connections() const { return connections_; }  // so far
+  int open() const { return open_; }                // now
 
  private:
   // Waits for input on fd while the meter runs; false when it is told to stop.
@@ -67,8 +69,13 @@ class FakeScpiMeter {
       const int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) continue;
       ++connections_;
-      Talk(c);
-      ::close(c);
+      ++open_;
+      // Each on its own: a reading's helpers may all ask the same meter.
+      talks_.emplace_back([this, c] {
+        Talk(c);
+        ::close(c);
+        --open_;
+      });
     }
   }
 
@@ -94,7 +101,7 @@ class FakeScpiMeter {
           answer = "\"" + script_.function + " +1.000000E+01,+1.000000E-05\"";
         } else if (command == "READ?") {
           if (next >= script_.values.size() && script_.after == After::Drop) return;
-          if (next >= script_.values.size() && script_.after == After::Silent) continue;
+          if (script_.values.empty() || (next >= script_.values.size() && script_.after == After::Silent)) continue;
           if (next >= script_.values.size() && script_.after == After::Cycle) next = 0;
           char text[64];
           std::snprintf(text, sizeof text, "%+.8E", script_.values[std::min(next, script_.values.size() - 1)]);
@@ -114,7 +121,9 @@ class FakeScpiMeter {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
+  std::atomic<int> open_{0};
   std::thread thread_;
+  std::vector<std::thread> talks_;  // only the serving thread adds to it
 };
 
 }  // namespace tav::meters::testing
