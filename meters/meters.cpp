@@ -41,18 +41,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A pipe to a helper that writes on a closed reader must not end the program.
-void IgnoreSigpipe() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction action {};
-    if (::sigaction(SIGPIPE, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) {
-      action.sa_handler = SIG_IGN;
-      ::sigaction(SIGPIPE, &action, nullptr);
-    }
-  });
-}
-
 // One run of the helper: its standard output as lines, killed and reaped when done with.
 class Child {
  public:
@@ -84,7 +72,6 @@ class Child {
       ::dup2(out[1], 1);
       ::dup2(devnull >= 0 ? devnull : out[1], 2);
       ::syscall(SYS_close_range, 3U, ~0U, 0U);
-      ::signal(SIGPIPE, SIG_DFL);
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
@@ -416,7 +403,7 @@ std::string Prefix(Reading reading, const std::string& meterText) {
 
 class SigrokBackend : public Backend {
  public:
-  explicit SigrokBackend(std::string helperPath) : helper_(std::move(helperPath)) { IgnoreSigpipe(); }
+  explicit SigrokBackend(std::string helperPath) : helper_(std::move(helperPath)) {}
 
   std::unique_ptr<Job> ListDrivers(std::function<void(const DriversOutcome&)> done) override {
     return std::make_unique<ThreadJob>([helper = helper_, done = std::move(done)](JobState& state) {
