@@ -5,8 +5,10 @@
 // symmetric 95 % interval).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "engine/impedance_solver.hpp"
@@ -43,6 +45,19 @@ struct RowUncertainty {
   std::size_t leftOut = 0;      // draws with a result that is not finite
   bool illConditioned = false;  // an angle interval over 10 degrees, or over 1 % left out
 };
+
+// Every interval of a row under the key of the result cell it belongs to, in the order
+// of the row's cells: what tables and exports go through.
+struct IntervalCell {
+  std::string_view key;
+  Interval RowUncertainty::*interval;
+};
+inline constexpr std::array<IntervalCell, 4> kIntervalCells{{
+    {"Z", &RowUncertainty::z},
+    {"AngZ", &RowUncertainty::angZ},
+    {"R", &RowUncertainty::r},
+    {"X", &RowUncertainty::x},
+}};
 
 inline constexpr double kIllConditionedAngleWidth = 10;      // degrees
 inline constexpr double kIllConditionedLeftOutShare = 0.01;  // of the draws

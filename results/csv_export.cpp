@@ -32,18 +32,20 @@ namespace {
 
 // The columns of the intervals, after all others, each with its comma first.
 void AppendUncertaintyHeader(std::string& out) {
-  for (const char* column : {"Z_lo", "Z_hi", "AngZ_lo", "AngZ_hi", "R_lo", "R_hi", "X_lo", "X_hi", "ill_conditioned"}) {
-    out.append(",").append(column);
+  for (const metrology::IntervalCell& cell : metrology::kIntervalCells) {
+    out.append(",").append(cell.key).append("_lo,").append(cell.key).append("_hi");
   }
+  out.append(",ill_conditioned");
 }
 
 // The bounds in their shortest round-trip form, ill_conditioned as 1 or 0.
 void AppendUncertaintyFields(std::string& out, const std::optional<metrology::RowUncertainty>& u) {
   if (!u) {
-    out.append(9, ',');
+    out.append(2 * metrology::kIntervalCells.size() + 1, ',');
     return;
   }
-  for (const metrology::Interval& i : {u->z, u->angZ, u->r, u->x}) {
+  for (const metrology::IntervalCell& cell : metrology::kIntervalCells) {
+    const metrology::Interval& i = (*u).*cell.interval;
     out.append(",").append(ExactNumber(i.lo)).append(",").append(ExactNumber(i.hi));
   }
   out.append(u->illConditioned ? ",1" : ",0");
@@ -83,9 +85,34 @@ void AppendCsvLine(std::string& out, std::int64_t number, const analyzer::RowRes
 }
 
 std::string CsvText(const std::vector<analyzer::RowResult>& rows, bool withUncertainty) {
+  CsvOptions options;
+  options.uncertainty = withUncertainty;
+  return CsvText(rows, options);
+}
+
+std::string CsvText(const std::vector<analyzer::RowResult>& rows, const CsvOptions& options) {
   std::string out;
-  AppendCsvHeader(out, withUncertainty);
-  for (const auto& r : EvaluatedByFrequency(rows)) AppendCsvLine(out, r.row, r, withUncertainty);
+  if (!options.provenance) {
+    AppendCsvHeader(out, options.uncertainty);
+    for (const auto& r : EvaluatedByFrequency(rows)) AppendCsvLine(out, r.row, r, options.uncertainty);
+    return out;
+  }
+  // A plain line, then the parameters, the intervals and the note.
+  AppendCsvHeader(out, false);
+  out.resize(out.size() - 2);
+  out += ",req,k1,k2,k3";
+  if (options.uncertainty) AppendUncertaintyHeader(out);
+  out += ",note\r\n";
+  for (const auto& r : EvaluatedByFrequency(rows)) {
+    std::string line;
+    AppendCsvLine(line, r.row, r, false);
+    line.resize(line.size() - 2);
+    for (const double v : {r.req, r.k1, r.k2, r.k3}) line.append(",").append(ExactNumber(v));
+    if (options.uncertainty) AppendUncertaintyFields(line, r.uncertainty);
+    const bool edited = std::find(options.edited.begin(), options.edited.end(), r.row) != options.edited.end();
+    line.append(edited ? ",edited" : ",");
+    out += line + "\r\n";
+  }
   return out;
 }
 
