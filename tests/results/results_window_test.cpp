@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QChartView>
+#include <QGraphicsTextItem>
 #include <QClipboard>
 #include <QDir>
 #include <QHelpEvent>
@@ -215,7 +217,7 @@ struct Shown {
 Shown WhatIsShown(ResultsWindow& window) {
   Shown shown;
   for (const char* name : {"ZSeries", "RSeries", "XSeries", "SwrSeries"}) {
-    QLineSeries& series = window.series(name);
+    QXYSeries& series = window.series(name);
     auto& points = shown.points.emplace_back();
     for (const QPointF& p : series.points())
       points.emplace_back(std::bit_cast<std::uint64_t>(p.x()), std::bit_cast<std::uint64_t>(p.y()));
@@ -294,7 +296,7 @@ TEST_F(ResultsWindowTest, AfterEachChangeShowsWhatAFreshWindowShows) {
     EXPECT_TRUE(expected.pointTips.front().startsWith("Row ")) << expected.pointTips.front().toStdString();
     EXPECT_TRUE(WhatIsShown(window) == expected);
     for (const char* name : {"ZSeries", "RSeries", "XSeries", "SwrSeries"}) {
-      QLineSeries& series = window.series(name);
+      QXYSeries& series = window.series(name);
       for (QAbstractAxis* axis : series.attachedAxes()) {
         const bool x = axis->orientation() == Qt::Horizontal;
         const auto* v = qobject_cast<QValueAxis*>(axis);
@@ -829,7 +831,7 @@ TEST(PlaceBeside, TheFirstSideWhereItFitsElseTheRoomiestAndAlwaysOnTheScreen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const QRect got = PlaceBeside(c.anchor, c.size, screen);
+    const QRect got = PlaceBeside(c.anchor, c.size, screen, QSize(480, 400));
     EXPECT_EQ(got, c.expected) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
     EXPECT_TRUE(screen.contains(got));
     EXPECT_GE(got.width(), std::min(480, c.size.width()));
@@ -837,7 +839,69 @@ TEST(PlaceBeside, TheFirstSideWhereItFitsElseTheRoomiestAndAlwaysOnTheScreen) {
   }
   // A second screen to the right of the first.
   const QRect second(1920, 0, 1280, 1024);
-  EXPECT_EQ(PlaceBeside({1920, 0, 600, 400}, {600, 400}, second), QRect(2528, 0, 600, 400));
+  EXPECT_EQ(PlaceBeside({1920, 0, 600, 400}, {600, 400}, second, QSize(480, 400)), QRect(2528, 0, 600, 400));
+}
+
+// The Results window on common screens, with the main window (944 x 321 and its frame)
+// centred as it opens: beside it when there is room, else over as little of it as the
+// window's least size allows, whole and within the screen.
+TEST(PlaceBeside, TheResultsWindowOnCommonScreensAtNoLessThanItsLeastSize) {
+  const QSize least = ResultsWindow::kLeastSize;
+  const QSize designed = ResultsWindow::kDesignedSize;
+  struct Case {
+    const char* what;
+    QRect screen;
+    QRect expected;  // empty: only the rules
+  } cases[] = {
+      {"1920 x 1080: over the main window's right edge, not squeezed", {0, 0, 1920, 1080}, {1120, 368, 800, 520}},
+      {"1366 x 768 less a panel", {0, 27, 1366, 741}, {}},
+      {"1280 x 1024", {0, 0, 1280, 1024}, {}},
+      {"2560 x 1440: under it, whole", {0, 0, 2560, 1440}, {807, 898, 1000, 520}},
+      {"910 x 512, a laptop at a scale of 1.5: its least size, at the edge", {0, 0, 910, 512}, {110, 0, 800, 512}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QSize main(944, 342);
+    const QRect anchor(c.screen.center() - QPoint(main.width() / 2, main.height() / 2), main);
+    const QRect got = PlaceBeside(anchor, designed, c.screen, least);
+    EXPECT_TRUE(c.screen.contains(got)) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
+    EXPECT_GE(got.width(), std::min(least.width(), c.screen.width()));
+    EXPECT_GE(got.height(), std::min(least.height(), c.screen.height()));
+    if (!c.expected.isEmpty()) {
+      EXPECT_EQ(got, c.expected) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
+    }
+  }
+}
+
+// No axis label or title of the charts is cut to "..." at any size the window allows,
+// whatever the numbers it shows.
+TEST_F(ResultsWindowTest, ChartsCutNoAxisLabelAtAnySizeTheWindowAllows) {
+  const char* const freqs[] = {"0.137", "1.8", "3.5", "7.1", "14.2", "21.4", "28.3", "148.27"};
+  for (int i = 1; i <= 8; ++i) {
+    book.record(i, solver.solve(i, i % 2 ? "Ls" : "Cs", freqs[i - 1], i == 4 ? "0.01" : "0.3", "0.5", "0.5"));
+  }
+  ResultsWindow& window = openWindow();
+  EXPECT_EQ(window.minimumSize(), ResultsWindow::kLeastSize);
+  for (const QSize size : {ResultsWindow::kLeastSize, QSize(640, 360), ResultsWindow::kDesignedSize, QSize(800, 1000),
+                           QSize(1800, 500), QSize(1900, 1000)}) {
+    window.resize(size);
+    QApplication::processEvents();
+    const QSize shown = window.size();
+    EXPECT_GE(shown.width(), ResultsWindow::kLeastSize.width());
+    EXPECT_GE(shown.height(), ResultsWindow::kLeastSize.height());
+    for (QChartView* view : window.findChildren<QChartView*>()) {
+      int labels = 0;
+      for (QGraphicsItem* item : view->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (text == nullptr || !text->isVisible() || text->toPlainText().isEmpty()) continue;
+        ++labels;
+        EXPECT_FALSE(text->toPlainText().contains("...") || text->toPlainText().contains(QChar(0x2026)))
+            << view->objectName().toStdString() << " at " << shown.width() << "x" << shown.height() << ": \""
+            << text->toPlainText().toStdString() << "\"";
+      }
+      EXPECT_GE(labels, 6) << view->objectName().toStdString() << ": title, axis titles and some ticks";
+    }
+  }
 }
 
 }  // namespace
