@@ -315,7 +315,7 @@ QString ResultsWindow::chartsNote() const { return chartsNote_->isHidden() ? QSt
 
 QString ResultsWindow::emptyNote() const { return emptyNote_->isHidden() ? QString() : emptyNote_->text(); }
 
-void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows, const std::vector<int>& edited) {
+void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows) {
   rows_ = EvaluatedByFrequency(rows);
   smith_->setRows(rows_);
 
@@ -375,7 +375,7 @@ void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows, const 
     return out;
   };
   for (const auto& [points, line, list] : {std::tuple{zSeries_, zLine_, &z}, std::tuple{rSeries_, rLine_, &r},
-                                          std::tuple{xSeries_, xLine_, &x}, std::tuple{swrSeries_, swrLine_, &swr}}) {
+                                           std::tuple{xSeries_, xLine_, &x}, std::tuple{swrSeries_, swrLine_, &swr}}) {
     ReplaceIfChanged(*points, *list);
     ReplaceIfChanged(*line, alone(*list));
   }
@@ -400,7 +400,7 @@ void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows, const 
                                       "main window, and its results appear here."
                                     : QString());
   emptyNote_->setHidden(!rows_.empty());
-  fillTable(edited);
+  fillTable();
 }
 
 void ResultsWindow::fitTicks() {
@@ -413,14 +413,13 @@ void ResultsWindow::fitTicks() {
   fitting_ = false;
 }
 
-void ResultsWindow::fillTable(const std::vector<int>& edited) {
+void ResultsWindow::fillTable() {
   const bool intervals = AnyIntervals(rows_);
   const std::vector<std::string> header = ResultsTableHeader(intervals);
   TextGrid lines;
   for (const auto& r : rows_) {
-    std::string note = std::find(edited.begin(), edited.end(), r.row) != edited.end() ? "edited" : "";
-    if (r.uncertainty && r.uncertainty->illConditioned) note += note.empty() ? "ill-conditioned" : "; ill-conditioned";
-    lines.push_back(ResultsTableLine(r, intervals, note));
+    lines.push_back(
+        ResultsTableLine(r, intervals, r.uncertainty && r.uncertainty->illConditioned ? "ill-conditioned" : ""));
   }
   table_->setUpdatesEnabled(false);
   table_->setColumnCount(static_cast<int>(header.size()));
@@ -428,7 +427,8 @@ void ResultsWindow::fillTable(const std::vector<int>& edited) {
   for (std::size_t c = 0; c < header.size(); ++c) {
     const QString heading = QString::fromStdString(header[c]);
     QTableWidgetItem* item = table_->horizontalHeaderItem(static_cast<int>(c));
-    if (item == nullptr || item->text() != heading) table_->setHorizontalHeaderItem(static_cast<int>(c), new QTableWidgetItem(heading));
+    if (item == nullptr || item->text() != heading)
+      table_->setHorizontalHeaderItem(static_cast<int>(c), new QTableWidgetItem(heading));
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     for (std::size_t c = 0; c < lines[i].size(); ++c) {

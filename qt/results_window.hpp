@@ -35,9 +35,8 @@ class ResultsWindow final : public QWidget {
 
   explicit ResultsWindow(QWidget* parent = nullptr);
 
-  // Shows these rows (evaluated ones only) in every view; the rows `edited` (by row
-  // number) are marked so in the table.
-  void setRows(const std::vector<analyzer::RowResult>& rows, const std::vector<int>& edited = {});
+  // Shows these rows (evaluated ones only) in every view.
+  void setRows(const std::vector<analyzer::RowResult>& rows);
 
   SmithChartWidget& smithChart() const { return *smith_; }
   // The points of "ZSeries", "RSeries", "XSeries" and "SwrSeries", one per row with the
@@ -71,7 +70,7 @@ class ResultsWindow final : public QWidget {
   void hoverPoint(const QPointF& point, bool entered, double analyzer::RowResult::*value);
   void fitTicks();
   void followPalette();
-  void fillTable(const std::vector<int>& edited);
+  void fillTable();
 
   class ErrorBarView;
   SmithChartWidget* smith_;

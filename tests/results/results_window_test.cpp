@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QChartView>
-#include <QGraphicsTextItem>
 #include <QClipboard>
 #include <QDir>
+#include <QGraphicsTextItem>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLineSeries>
@@ -17,6 +18,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QToolTip>
 #include <QValueAxis>
 #include <algorithm>
@@ -37,6 +40,7 @@
 #include "qt/results_menu.hpp"
 #include "qt/smith_chart_widget.hpp"
 #include "results/csv_reader.hpp"
+#include "results/smith.hpp"
 #include "results/table_text.hpp"
 #include "results/touchstone.hpp"
 #include "tests/results/solved_rows.hpp"
@@ -312,9 +316,111 @@ TEST_F(ResultsWindowTest, AfterEachChangeShowsWhatAFreshWindowShows) {
   }
 }
 
+// Without a mouse: the table is reached from the window by Tab and the tab key of its
+// page, holds every row's values and intervals by frequency, and copies what is selected.
+TEST_F(ResultsWindowTest, TableOfTheRowsWithTheirIntervalsReachedByKeyboardAndCopied) {
+  book.record(2, solver.solve(2, "Cs", "7.1", "0.3", "0.5", "0.5"));
+  analyzer::RowResult first = solver.solve(5, "Ls", "3.6", "0.3", "0.5", "0.5");
+  book.record(5, first);
+  ResultsWindow& window = openWindow();
+  QTableWidget* table = window.findChild<QTableWidget*>("ResultsTable");
+  ASSERT_EQ(table, &window.table());
+  EXPECT_FALSE(table->accessibleName().isEmpty());
+  EXPECT_NE(table->focusPolicy() & Qt::TabFocus, 0);
+  ASSERT_EQ(table->rowCount(), 2);
+  EXPECT_EQ(table->item(0, 0)->text(), "5") << "by frequency";
+  EXPECT_EQ(table->horizontalHeaderItem(table->columnCount() - 1)->text(), "note");
+  const int before = table->columnCount();
+
+  metrology::RowUncertainty u;
+  u.z = {51.2, 51.6};
+  u.angZ = {83.5, 84.2};
+  u.r = {5.0, 6.0};
+  u.x = {50.9, 51.3};
+  u.illConditioned = true;
+  book.attachUncertainty(5, u);
+  QApplication::processEvents();
+  ASSERT_EQ(table->columnCount(), before + 2 * static_cast<int>(metrology::kIntervalCells.size()));
+  EXPECT_EQ(table->horizontalHeaderItem(before - 1)->text(), "|Z| low (ohm)");
+  EXPECT_EQ(table->item(0, before - 1)->text(), "51.20");
+  EXPECT_EQ(table->item(0, before)->text(), "51.60");
+  EXPECT_EQ(table->item(0, before - 1)->data(Qt::AccessibleTextRole).toString(), "|Z| low (ohm) 51.20");
+  EXPECT_EQ(table->item(0, table->columnCount() - 1)->text(), "ill-conditioned");
+  EXPECT_EQ(table->item(1, before - 1)->text(), "") << "row 2 has no intervals yet";
+
+  // Alt+T shows the table's page; Ctrl+C in the table copies.
+  EXPECT_EQ(window.tabs().tabText(1), "&Table");
+  window.tabs().setCurrentIndex(1);
+  QAction* copy = nullptr;
+  for (QAction* a : table->actions()) {
+    if (a->shortcut() == QKeySequence(QKeySequence::Copy) && a->shortcutContext() == Qt::WidgetShortcut) copy = a;
+  }
+  ASSERT_NE(copy, nullptr);
+  table->setRangeSelected(QTableWidgetSelectionRange(0, 6, 1, 7), true);
+  copy->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "|Z| (ohm)\tAngle (deg)\n51.40\t83.9\n51.40\t-83.9\n");
+  table->clearSelection();
+  window.copyTable();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().count('\n'), 3) << "all of it: the header and both rows";
+}
+
+TEST_F(ResultsWindowTest, AnEmptyWindowSaysHowToFillItAndRowsLeftOffTheChartsAreNamed) {
+  ResultsWindow& window = openWindow();
+  EXPECT_TRUE(window.emptyNote().contains("Calc All")) << window.emptyNote().toStdString();
+  EXPECT_EQ(window.chartsNote(), "");
+  book.record(3, solver.solve(3, "Ls", "3.6", "0.3", "0.5", "0.5"));
+  auto noFrequency = solver.solve(6, "Ls", "", "0.3", "0.5", "0.5");
+  noFrequency.freq = std::numeric_limits<double>::quiet_NaN();
+  book.record(6, noFrequency);
+  auto noRm = solver.solve(7, "Ls", "5", "0.3", "0.5", "0.5", "0");
+  book.record(7, noRm);
+  QApplication::processEvents();
+  EXPECT_EQ(window.emptyNote(), "");
+  EXPECT_EQ(window.chartsNote().toStdString(), NotChartedNote(book.evaluatedByFrequency()));
+  EXPECT_TRUE(window.chartsNote().startsWith("Row 6: no frequency, on no plot.")) << window.chartsNote().toStdString();
+  EXPECT_TRUE(window.chartsNote().contains("Row 7: ")) << window.chartsNote().toStdString();
+  EXPECT_FALSE(window.chartsNote().contains("Row 3"));
+}
+
+// Rows at one frequency are points of their own: a line between them would read as an
+// error bar.
+TEST_F(ResultsWindowTest, TheLineJoinsOnlyFrequenciesThatNoOtherRowShares) {
+  book.record(1, solver.solve(1, "Ls", "1.8", "0.3", "0.5", "0.5"));
+  book.record(2, solver.solve(2, "Ls", "3.6", "0.3", "0.5", "0.5"));
+  book.record(3, solver.solve(3, "Ls", "3.6", "0.2", "0.5", "0.6"));
+  book.record(4, solver.solve(4, "Ls", "7.1", "0.3", "0.5", "0.5"));
+  ResultsWindow& window = openWindow();
+  for (const auto& [points, line] : {std::pair{"ZSeries", "ZLine"}, {"RSeries", "RLine"}, {"SwrSeries", "SwrLine"}}) {
+    SCOPED_TRACE(points);
+    EXPECT_EQ(window.series(points).count(), 4);
+    std::vector<double> freqs;
+    for (const QPointF& p : window.line(line).points()) freqs.push_back(p.x());
+    EXPECT_EQ(freqs, (std::vector<double>{1.8, 7.1}));
+  }
+}
+
+TEST_F(ResultsWindowTest, AMatchedLoadsMarkerAndLabelLeaveTheCentreLabelClear) {
+  // Readings of 0 give |Z| = Rm at 0 degrees: the centre of the chart.
+  book.record(1, solver.solve(1, "Ls", "3.6", "0", "0", "0"));
+  SmithChartWidget& smith = openWindow().smithChart();
+  const auto centre = smith.markerCentre(1);
+  ASSERT_TRUE(centre.has_value());
+  const QRectF marker(*centre - QPointF(5, 5), QSizeF(10, 10));
+  const QRectF rowLabel = smith.labelPlace(1)->first;
+  bool found = false;
+  for (const auto& [text, box] : smith.gridLabels()) {
+    EXPECT_FALSE(box.intersects(rowLabel)) << text.toStdString();
+    if (text != "1") continue;
+    found = true;
+    EXPECT_FALSE(box.intersects(marker));
+    EXPECT_LT(std::fabs(box.bottom() - centre->y()), 4) << "beside the centre";
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST_F(ResultsWindowTest, OneInstanceThatForgetsEverythingWhenClosed) {
   ResultsWindow& first = openWindow();
-  first.resize(700, 400);
+  first.resize(880, 560);
   commands->showResults();
   EXPECT_EQ(commands->resultsWindow(), &first);
   first.close();
@@ -322,7 +428,7 @@ TEST_F(ResultsWindowTest, OneInstanceThatForgetsEverythingWhenClosed) {
   EXPECT_EQ(commands->resultsWindow(), nullptr);
   book.record(4, solver.solve(4, "Ls", "3.6", "0.3", "0.5", "0.5"));  // no window to tell: fine
   ResultsWindow& second = openWindow();
-  EXPECT_NE(second.size(), QSize(700, 400));
+  EXPECT_NE(second.size(), QSize(880, 560));
   EXPECT_TRUE(second.smithChart().markerCentre(4).has_value());
 }
 
