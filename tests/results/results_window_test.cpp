@@ -86,6 +86,7 @@ class ResultsWindowTest : public ::testing::Test {
   ResultsBook book;
   ExportContext context{"Tavrelle 1.0.0", "2024-05-01T12:00:00Z", 51.4, 95000, 1, 1, 1};
   std::vector<QString> told;
+  std::vector<QString> informed;
   QString chosenPath;
   int dialogs = 0;
   QString suggested;
@@ -103,6 +104,9 @@ class ResultsWindowTest : public ::testing::Test {
     hooks.lastFolder = [this] { return lastFolder; };
     hooks.rememberFolder = [this](const QString& folder) { remembered.push_back(folder); };
     hooks.tell = [this](QWidget*, const QString&, const QString& message) { told.push_back(message); };
+    hooks.inform = [this](QWidget*, const QString& title, const QString& message) {
+      informed.push_back(title + ": " + message);
+    };
     commands = std::make_unique<ResultsCommands>(
         book, [this] { return context; }, hooks);
   }
@@ -416,6 +420,18 @@ TEST_F(ResultsWindowTest, AMatchedLoadsMarkerAndLabelLeaveTheCentreLabelClear) {
     EXPECT_LT(std::fabs(box.bottom() - centre->y()), 4) << "beside the centre";
   }
   EXPECT_TRUE(found);
+}
+
+TEST_F(ResultsWindowTest, EachExportConfirmsTheFileItWrote) {
+  const tav::testing::TempDir temp;
+  book.record(1, solver.solve(1, "Ls", "3.6", "0.3", "0.5", "0.5"));
+  for (const char* name : {"one.s1p", "one.csv"}) {
+    chosenPath = QString::fromStdString((temp.path() / name).string());
+    EXPECT_TRUE(QString(name).endsWith("s1p") ? commands->exportTouchstone(nullptr) : commands->exportCsv(nullptr));
+  }
+  EXPECT_EQ(informed,
+            (std::vector<QString>{"Export Touchstone: one.s1p was written.", "Export CSV: one.csv was written."}));
+  EXPECT_TRUE(told.empty());
 }
 
 TEST_F(ResultsWindowTest, OneInstanceThatForgetsEverythingWhenClosed) {
