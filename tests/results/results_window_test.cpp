@@ -860,7 +860,7 @@ TEST(DesktopResults, MenuBarHasResultsBetweenCalibrateAndHelpAndItOpensTheResult
       if (QString(item->text()).remove('&') == "Smith Chart and Plots...") smith = item;
     }
   }
-  EXPECT_EQ(titles, (QStringList{"Calibrate", "Results", "Help", "Options"}));
+  EXPECT_EQ(titles, (QStringList{"Calibrate", "Results", "Help", "Options", "Meters"}));
   ASSERT_NE(smith, nullptr);
 
   toolkit::Form& form = app.program().baseForm();
