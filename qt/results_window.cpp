@@ -265,7 +265,7 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   copy->setShortcutContext(Qt::WidgetShortcut);
   connect(copy, &QAction::triggered, this, [this] { copyTable(); });
   table_->addAction(copy);
-  auto* copyButton = new QPushButton("&Copy Table");
+  auto* copyButton = new QPushButton("&Copy");
   copyButton->setObjectName("btnCopyResults");
   copyButton->setAccessibleName("Copy the table");
   copyButton->setAccessibleDescription("btnCopyResults: the selected cells, or the whole table, to the clipboard");
