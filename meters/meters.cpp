@@ -41,18 +41,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A pipe to a helper that writes on a closed reader must not end the program.
-void IgnoreSigpipe() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction action {};
-    if (::sigaction(SIGPIPE, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) {
-      action.sa_handler = SIG_IGN;
-      ::sigaction(SIGPIPE, &action, nullptr);
-    }
-  });
-}
-
 // One run of the helper: its standard output as lines, killed and reaped when done with.
 class Child {
  public:
@@ -84,7 +72,6 @@ class Child {
       ::dup2(out[1], 1);
       ::dup2(devnull >= 0 ? devnull : out[1], 2);
       ::syscall(SYS_close_range, 3U, ~0U, 0U);
-      ::signal(SIGPIPE, SIG_DFL);
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
@@ -304,10 +291,10 @@ std::string ValueText(float value, const std::string& unit, const std::string& p
 
 // Takes the readings of `runs` at the same time. Returns false when cancelled.
 bool TakeReadings(JobState& state, const std::string& helperPath, std::vector<MeterRun>& runs, double settleSeconds,
-                  const std::function<void(const Progress&)>& progress) {
+                  double answerSeconds, const std::function<void(const Progress&)>& progress) {
   const auto start = Clock::now();
   const auto settleEnd = start + std::chrono::milliseconds(static_cast<long>(settleSeconds * 1000));
-  const auto answer = std::chrono::milliseconds(static_cast<long>(kAnswerSeconds * 1000));
+  const auto answer = std::chrono::milliseconds(static_cast<long>(answerSeconds * 1000));
   for (auto& run : runs) {
     const ParsedMeterText parsed = ParseMeterText(run.meterText);
     if (run.meterText.empty()) {
@@ -379,7 +366,7 @@ bool TakeReadings(JobState& state, const std::string& helperPath, std::vector<Me
       if (run.child->ended()) {
         fail(run, run.sampled ? "the meter went away during the reading" : "the meter helper ended without a reading");
       } else if (now >= run.lastAnswer + answer) {
-        fail(run, "no answer from the meter within " + SecondsText(kAnswerSeconds) + " s");
+        fail(run, "no answer from the meter within " + SecondsText(answerSeconds) + " s");
       } else if (now >= settleEnd) {
         std::string last;
         for (const float x : run.rule.last()) last += (last.empty() ? "" : ", ") + ReadingText(x);
@@ -410,12 +397,13 @@ bool WaitForProceed(JobState& state) {
 }
 
 std::string Prefix(Reading reading, const std::string& meterText) {
+  if (meterText.empty()) return std::string(ReadingName(reading)) + ": ";
   return std::string(ReadingName(reading)) + " (" + ShownMeterText(meterText) + "): ";
 }
 
 class SigrokBackend : public Backend {
  public:
-  explicit SigrokBackend(std::string helperPath) : helper_(std::move(helperPath)) { IgnoreSigpipe(); }
+  explicit SigrokBackend(std::string helperPath) : helper_(std::move(helperPath)) {}
 
   std::unique_ptr<Job> ListDrivers(std::function<void(const DriversOutcome&)> done) override {
     return std::make_unique<ThreadJob>([helper = helper_, done = std::move(done)](JobState& state) {
@@ -458,7 +446,7 @@ class SigrokBackend : public Backend {
       runs[0].reading = Reading::Vrv;
       runs[0].meterText = meterText;
       TestOutcome outcome;
-      if (!TakeReadings(state, helper, runs, settleSeconds, progress)) {
+      if (!TakeReadings(state, helper, runs, settleSeconds, kAnswerSeconds, progress)) {
         outcome.cancelled = true;
       } else if (runs[0].value) {
         outcome.ok = true;
@@ -496,7 +484,7 @@ class SigrokBackend : public Backend {
           std::vector<MeterRun> runs(1);
           runs[0].reading = r;
           runs[0].meterText = plan.single;
-          if (!TakeReadings(state, helper, runs, plan.settleSeconds, cb.progress)) {
+          if (!TakeReadings(state, helper, runs, plan.settleSeconds, plan.answerSeconds, cb.progress)) {
             outcome.cancelled = true;
             break;
           }
@@ -508,7 +496,7 @@ class SigrokBackend : public Backend {
           runs[i].reading = order[i];
           runs[i].meterText = plan.meters[i];
         }
-        if (!TakeReadings(state, helper, runs, plan.settleSeconds, cb.progress)) {
+        if (!TakeReadings(state, helper, runs, plan.settleSeconds, plan.answerSeconds, cb.progress)) {
           outcome.cancelled = true;
         } else {
           ok = finish(runs);

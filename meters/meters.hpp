@@ -77,6 +77,7 @@ struct RowPlan {
   std::array<std::string, 3> meters;  // Vrv, Vrm, Vz meter texts, when `single` is empty
   std::string single;
   double settleSeconds = kDefaultSettleSeconds;
+  double answerSeconds = kAnswerSeconds;
 };
 
 struct RowOutcome {

@@ -64,6 +64,10 @@ bool Mentions(const std::string& text, std::initializer_list<const char*> words)
 }
 
 void OnLog(const sigrok::LogLevel* level, std::string message) {
+  // A SCPI connection that the meter closed reads as an empty answer, which the driver
+  // passes on as 0 V before its next send fails: that answer already ends the reading.
+  if (reading && message.starts_with("scpi: Got response: '', length 0"))
+    Fail(protocol::kLost, "the connection closed");
   if (level->id() > SR_LOG_WARN) return;
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
   std::lock_guard lock(logMutex);
@@ -169,11 +173,15 @@ Found ScanFor(sigrok::Context& context, const std::string& text) {
 std::string DeviceText(const std::string& text, sigrok::HardwareDevice& device) {
   const auto parsed = tav::meters::ParseMeterText(text);
   std::string out = parsed.meter->driver;
-  const std::string conn = device.connection_id();
-  if (!conn.empty()) out += ":conn=" + conn;
-  for (const auto& [key, value] : parsed.meter->options) {
-    if (key != "conn" || conn.empty()) out += ":" + key + "=" + value;
+  // libsigrok names a network connection "tcp-raw/HOST:PORT"; a meter text writes it as
+  // conn takes it, "tcp-raw/HOST/PORT".
+  std::string conn = device.connection_id();
+  if (conn.starts_with("tcp-") || conn.starts_with("vxi/")) {
+    const auto colon = conn.rfind(':');
+    if (colon != std::string::npos && conn.find('/') < colon) conn[colon] = '/';
   }
+  if (parsed.meter->option("conn") == nullptr && !conn.empty()) out += ":conn=" + conn;
+  for (const auto& [key, value] : parsed.meter->options) out += ":" + key + "=" + value;
   return out;
 }
 
@@ -311,7 +319,7 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   try {
     auto context = sigrok::Context::create();
-    context->set_log_level(sigrok::LogLevel::WARN);
+    context->set_log_level(sigrok::LogLevel::SPEW);
     context->set_log_callback(OnLog);
     // _exit: a helper that is done owes libsigrok no tidy teardown.
     if (command == "drivers" && argc == 2) ::_exit(Drivers(*context));
