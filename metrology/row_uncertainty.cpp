@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "metrology/random.hpp"
@@ -126,50 +127,156 @@ RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& 
   return ComputeRowUncertainty(row, meter, buffers, samples, seed);
 }
 
-RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& meter, UncertaintyBuffers& buffers,
-                                     std::size_t samples, std::uint64_t seed) {
-  const engine::RowReadings& v = row.readings;
-  const Band vrv(v.vrv, AccuracyBound(meter, v.vrv));
-  const Band vrm(v.vrm, AccuracyBound(meter, v.vrm));
-  const Band vz(v.vz, AccuracyBound(meter, v.vz));
+namespace {
 
-  RowUncertainty u;
-  u.mode = row.mode;
-  const engine::ImpedanceResult own = engine::SolveImpedance(v, row.parameters);
-  u.lcInNanofarads = row.mode == engine::RowMode::Cs && own.cs > 1000;
-  const std::array<double, kCellCount> shown = CellValues(own, row.mode, u.lcInNanofarads);
+// The draws of a row, one after another, each as the nine cells' values.
+class Draws {
+ public:
+  Draws(const UncertainRow& row, const MeterModel& meter, bool nanofarads, std::uint64_t seed)
+      : row_(row),
+        vrv_(row.readings.vrv, AccuracyBound(meter, row.readings.vrv)),
+        vrm_(row.readings.vrm, AccuracyBound(meter, row.readings.vrm)),
+        vz_(row.readings.vz, AccuracyBound(meter, row.readings.vz)),
+        nanofarads_(nanofarads),
+        rng_(seed) {}
 
-  std::array<std::vector<double>, kCellCount>& cells = buffers.cells;
-  for (std::vector<double>& out : cells) {
-    out.clear();
-    out.reserve(samples);
+  // False for a draw whose |Z|, angle, R or X is not finite: it is left out.
+  bool next(std::array<double, kCellCount>& c) {
+    engine::RowReadings drawn{row_.readings.freq, 0, 0, 0};
+    drawn.vrv = vrv_.draw(rng_);
+    drawn.vrm = vrm_.draw(rng_);
+    drawn.vz = vz_.draw(rng_);
+    c = CellValues(engine::SolveImpedance(drawn, row_.parameters), row_.mode, nanofarads_);
+    return std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]) && std::isfinite(c[3]);
   }
-  Xoshiro256 rng(seed);
-  u.drawn = samples;
+
+ private:
+  const UncertainRow& row_;
+  Band vrv_, vrm_, vz_;
+  bool nanofarads_;
+  Xoshiro256 rng_;
+};
+
+// Every draw kept, and each cell's interval from all of them.
+std::size_t IntervalsFromAllDraws(Draws& draws, std::size_t samples, UncertaintyBuffers& buffers,
+                                  std::array<Interval, kCellCount>& out) {
+  std::array<std::vector<double>, kCellCount>& cells = buffers.cells;
+  for (std::vector<double>& v : cells) {
+    v.clear();
+    v.reserve(samples);
+  }
+  std::size_t leftOut = 0;
+  std::array<double, kCellCount> c;  // NOLINT: written by next()
   for (std::size_t i = 0; i < samples; ++i) {
-    engine::RowReadings drawn{v.freq, 0, 0, 0};
-    drawn.vrv = vrv.draw(rng);
-    drawn.vrm = vrm.draw(rng);
-    drawn.vz = vz.draw(rng);
-    const std::array<double, kCellCount> c =
-        CellValues(engine::SolveImpedance(drawn, row.parameters), row.mode, u.lcInNanofarads);
-    if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]) || !std::isfinite(c[3])) {
-      ++u.leftOut;
+    if (!draws.next(c)) {
+      ++leftOut;
       continue;
     }
     for (std::size_t k = 0; k < kCellCount; ++k) {
       if (k < 4 || std::isfinite(c[k])) cells[k].push_back(c[k]);
     }
   }
-
   for (std::size_t k = 0; k < kCellCount; ++k) {
-    const Cell cell = static_cast<Cell>(k);
-    Interval& i = u.of(cell);
-    i = cells[k].empty() ? Interval{kNaN, kNaN}
-                         : CentralIntervalIn(cells[k], buffers.sample, buffers.low, buffers.high);
-    u.undetermined[k] = !(i.width() <= std::fabs(shown[k]));
+    out[k] = cells[k].empty() ? Interval{kNaN, kNaN}
+                              : CentralIntervalIn(cells[k], buffers.sample, buffers.low, buffers.high);
   }
-  if (cells[0].empty()) {
+  return leftOut;
+}
+
+constexpr std::size_t kPilotDraws = 8192;
+
+// The same intervals in one pass that keeps only each cell's two tails: cut points a
+// little beyond each quantile from the first draws, then every value beyond a cut kept.
+// The order statistics of the tails are those of all draws whenever the tails reach the
+// ranks wanted; where they do not (or the first draws are too few), none is given.
+std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples, UncertaintyBuffers& buffers,
+                                              std::array<Interval, kCellCount>& out) {
+  std::array<std::vector<double>, kCellCount>& pilot = buffers.cells;
+  for (std::vector<double>& v : pilot) {
+    v.clear();
+    v.reserve(kPilotDraws);
+  }
+  std::size_t leftOut = 0;
+  std::array<double, kCellCount> c;  // NOLINT: written by next()
+  for (std::size_t i = 0; i < kPilotDraws; ++i) {
+    if (!draws.next(c)) {
+      ++leftOut;
+      continue;
+    }
+    for (std::size_t k = 0; k < kCellCount; ++k) {
+      if (k < 4 || std::isfinite(c[k])) pilot[k].push_back(c[k]);
+    }
+  }
+  constexpr double kMargin = 0.012;
+  std::array<double, kCellCount> cutLo, cutHi;  // NOLINT: set for every cell below
+  std::array<std::size_t, kCellCount> count;    // NOLINT: set for every cell below
+  std::array<std::vector<double>, kCellCount>& low = buffers.lows;
+  std::array<std::vector<double>, kCellCount>& high = buffers.highs;
+  for (std::size_t k = 0; k < kCellCount; ++k) {
+    if (pilot[k].size() < 1024) return std::nullopt;
+    buffers.sample.assign(pilot[k].begin(), pilot[k].end());
+    cutLo[k] = Quantile(buffers.sample.data(), buffers.sample.size(), kLowerShare + kMargin);
+    cutHi[k] = Quantile(buffers.sample.data(), buffers.sample.size(), kUpperShare - kMargin);
+    low[k].clear();
+    high[k].clear();
+    for (const double v : pilot[k]) {
+      if (v <= cutLo[k]) low[k].push_back(v);
+      if (v >= cutHi[k]) high[k].push_back(v);
+    }
+    count[k] = pilot[k].size();
+  }
+  for (std::size_t i = kPilotDraws; i < samples; ++i) {
+    if (!draws.next(c)) {
+      ++leftOut;
+      continue;
+    }
+    for (std::size_t k = 0; k < kCellCount; ++k) {
+      const double v = c[k];
+      if (k >= 4 && !std::isfinite(v)) continue;
+      ++count[k];
+      if (v <= cutLo[k]) low[k].push_back(v);
+      if (v >= cutHi[k]) high[k].push_back(v);
+    }
+  }
+  for (std::size_t k = 0; k < kCellCount; ++k) {
+    const std::size_t n = count[k];
+    const double hLo = kLowerShare * static_cast<double>(n - 1);
+    const double hHi = kUpperShare * static_cast<double>(n - 1);
+    const auto rankLo = static_cast<std::size_t>(std::floor(hLo));
+    const auto rankHi = static_cast<std::size_t>(std::floor(hHi));
+    if (low[k].size() < rankLo + 2 || high[k].size() < n - rankHi) return std::nullopt;
+    out[k] = Ordered(FromTail(low[k], rankLo, hLo), FromTail(high[k], rankHi - (n - high[k].size()), hHi));
+  }
+  return leftOut;
+}
+
+}  // namespace
+
+RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& meter, UncertaintyBuffers& buffers,
+                                     std::size_t samples, std::uint64_t seed) {
+  RowUncertainty u;
+  u.mode = row.mode;
+  const engine::ImpedanceResult own = engine::SolveImpedance(row.readings, row.parameters);
+  u.lcInNanofarads = row.mode == engine::RowMode::Cs && own.cs > 1000;
+  const std::array<double, kCellCount> shown = CellValues(own, row.mode, u.lcInNanofarads);
+
+  std::array<Interval, kCellCount> intervals;
+  std::optional<std::size_t> leftOut;
+  if (samples >= 4 * kPilotDraws) {
+    Draws draws(row, meter, u.lcInNanofarads, seed);
+    leftOut = IntervalsFromTails(draws, samples, buffers, intervals);
+  }
+  if (!leftOut) {
+    Draws draws(row, meter, u.lcInNanofarads, seed);
+    leftOut = IntervalsFromAllDraws(draws, samples, buffers, intervals);
+  }
+  u.drawn = samples;
+  u.leftOut = *leftOut;
+  for (std::size_t k = 0; k < kCellCount; ++k) {
+    u.of(static_cast<Cell>(k)) = intervals[k];
+    u.undetermined[k] = !(intervals[k].width() <= std::fabs(shown[k]));
+  }
+  if (u.leftOut == u.drawn) {
     u.illConditioned = true;
     return u;
   }

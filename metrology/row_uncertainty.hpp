@@ -105,6 +105,7 @@ RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& 
 // memory is taken once.
 struct UncertaintyBuffers {
   std::array<std::vector<double>, kCellCount> cells;
+  std::array<std::vector<double>, kCellCount> lows, highs;
   std::vector<double> sample, low, high;
 };
 
