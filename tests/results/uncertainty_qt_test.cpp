@@ -121,6 +121,32 @@ TEST(MeterDialog, OkOnlyWhileBothBoxesHoldANumberOfZeroOrMore) {
   EXPECT_EQ(dialog.meter(), (metrology::MeterModel{1.5, 0.002}));
 }
 
+// A greyed OK says why, on the screen and to a screen reader, and names each box at fault.
+TEST(MeterDialog, SaysWhyOkIsGreyed) {
+  MeterDialog dialog({0.5, 0.001});
+  EXPECT_EQ(dialog.problem(), "");
+  struct Case {
+    const char* gain;
+    const char* offset;
+    const char* why;
+  } cases[] = {
+      {"1,5", "0.001", "The gain error is not a number of 0 or more (write it like 0.5, with a point)."},
+      {"0.5", "", "The offset is empty (write it like 0.5, with a point)."},
+      {"-1", "x",
+       "The gain error is not a number of 0 or more (write it like 0.5, with a point). The offset is not a number "
+       "of 0 or more (write it like 0.5, with a point)."},
+      {"0.5", "0", ""},
+  };
+  for (const Case& c : cases) {
+    dialog.gainBox().setText(c.gain);
+    dialog.offsetBox().setText(c.offset);
+    EXPECT_EQ(dialog.problem().toStdString(), c.why) << c.gain << " " << c.offset;
+    EXPECT_EQ(dialog.okButton().isEnabled(), *c.why == '\0');
+    const QString description = dialog.okButton().accessibleDescription();
+    EXPECT_TRUE(*c.why == '\0' ? description.isEmpty() : description.endsWith(c.why)) << description.toStdString();
+  }
+}
+
 // The boxes take the program's number form, "." as the decimal point, under any locale.
 TEST(MeterDialog, ReadsItsNumbersAlikeUnderADecimalCommaLocale) {
   const tav::testing::DecimalCommaLocale comma;
