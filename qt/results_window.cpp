@@ -421,14 +421,18 @@ void ResultsWindow::fillTable() {
     lines.push_back(
         ResultsTableLine(r, intervals, r.uncertainty && r.uncertainty->illConditioned ? "ill-conditioned" : ""));
   }
+  // A Calc All on unchanged readings changes no cell: nothing is laid out again then.
+  bool changed =
+      table_->columnCount() != static_cast<int>(header.size()) || table_->rowCount() != static_cast<int>(lines.size());
   table_->setUpdatesEnabled(false);
   table_->setColumnCount(static_cast<int>(header.size()));
   table_->setRowCount(static_cast<int>(lines.size()));
   for (std::size_t c = 0; c < header.size(); ++c) {
     const QString heading = QString::fromStdString(header[c]);
     QTableWidgetItem* item = table_->horizontalHeaderItem(static_cast<int>(c));
-    if (item == nullptr || item->text() != heading)
-      table_->setHorizontalHeaderItem(static_cast<int>(c), new QTableWidgetItem(heading));
+    if (item != nullptr && item->text() == heading) continue;
+    changed = true;
+    table_->setHorizontalHeaderItem(static_cast<int>(c), new QTableWidgetItem(heading));
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     for (std::size_t c = 0; c < lines[i].size(); ++c) {
@@ -438,14 +442,16 @@ void ResultsWindow::fillTable() {
         item = new QTableWidgetItem;
         table_->setItem(static_cast<int>(i), static_cast<int>(c), item);
       }
-      if (item->text() == text) continue;
-      item->setText(text);
       // A screen reader hears each cell under its heading.
-      item->setData(Qt::AccessibleTextRole, QString::fromStdString(header[c]) + " " + (text.isEmpty() ? "none" : text));
+      const QString heard = QString::fromStdString(header[c]) + " " + (text.isEmpty() ? "none" : text);
+      if (item->text() == text && item->data(Qt::AccessibleTextRole).toString() == heard) continue;
+      changed = true;
+      item->setText(text);
+      item->setData(Qt::AccessibleTextRole, heard);
       if (c > 0 && c + 1 < lines[i].size()) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
   }
-  table_->resizeColumnsToContents();
+  if (changed) table_->resizeColumnsToContents();
   table_->setUpdatesEnabled(true);
 }
 
