@@ -262,6 +262,15 @@ TEST_F(RowReading, ProgressSaysWhichMeterItWaitsForAndItsLiveValue) {
   EXPECT_EQ(vrv, (std::vector<std::string>{"waiting", "0.4 V", "0.5 V", "0.5 V", "0.5 V"}));
 }
 
+TEST_F(RowReading, AMissingHelperIsSaid) {
+  backend = MakeSigrokBackend("/nonexistent/tavrelle-meter-helper");
+  FakeScpiMeter good({"VOLT", {0.25}});
+  const RowOutcome o = Read(Plan(good.MeterText(), good.MeterText(), good.MeterText()));
+  EXPECT_FALSE(o.ok);
+  EXPECT_THAT(o.error, HasSubstr("cannot start the meter helper /nonexistent/tavrelle-meter-helper: No such file"));
+  EXPECT_THAT(ListDriversNow(*backend).error, HasSubstr("cannot start the meter helper"));
+}
+
 class MeterTools : public RowReading {};
 
 TEST_F(MeterTools, TestShowsOneSteadyReadingWithItsUnitOrWhyNot) {
