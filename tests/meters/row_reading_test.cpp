@@ -178,9 +178,13 @@ TEST_F(RowReading, ASerialPortTheUserMayNotOpenNamesTheDialoutGroup) {
   if (::geteuid() == 0) {
     // Root opens anything: the helper runs as nobody, as a user outside dialout would.
     if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run the helper as another user";
+    // A copy beside the port: the build folder may be closed to others (under /root).
+    const std::string copy = dir + "/tavrelle-meter-helper";
+    std::filesystem::copy_file(TAV_METER_HELPER_PATH, copy);
+    ::chmod(copy.c_str(), 0755);
     helper = dir + "/as-nobody";
-    std::ofstream(helper) << "#!/bin/sh\nexec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups "
-                          << TAV_METER_HELPER_PATH << " \"$@\"\n";
+    std::ofstream(helper) << "#!/bin/sh\nexec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " << copy
+                          << " \"$@\"\n";
     ::chmod(helper.c_str(), 0755);
   }
   backend = MakeSigrokBackend(helper);
