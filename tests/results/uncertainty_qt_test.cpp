@@ -80,6 +80,20 @@ TEST_F(UncertaintyWorkerTest, ANewMeterComputesEveryEvaluatedRowAgain) {
   EXPECT_EQ(book.row(3).uncertainty->z.width(), 0);
 }
 
+TEST_F(UncertaintyWorkerTest, ARowWithoutReadingsGetsNoInterval) {
+  UncertaintyWorker worker(window, &book, metrology::kDefaultMeter);
+  solver.solve(4, "Cp", "3.6", "0.3", "0.5", "0.5");
+  ASSERT_TRUE(worker.waitUntilIdle(20s));
+  ASSERT_FALSE(label("RO4").note().empty());
+  solver.solve(4, "Cp", "3.6", "0", "", "0");
+  ASSERT_TRUE(worker.waitUntilIdle(20s));
+  for (const char* cell : {"Z4", "AngZ4", "R4lab", "X4", "Rs4", "LC4", "DQ4", "SWL4", "RO4"}) {
+    EXPECT_TRUE(label(cell).note().empty()) << cell;
+  }
+  EXPECT_TRUE(book.row(4).evaluated);
+  EXPECT_FALSE(book.row(4).uncertainty.has_value());
+}
+
 TEST_F(UncertaintyWorkerTest, GoingAwayWithWorkPendingLeavesTheWindowAsItWas) {
   {
     UncertaintyWorker worker(window, &book, metrology::kDefaultMeter);
