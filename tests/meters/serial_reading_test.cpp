@@ -68,7 +68,7 @@ TEST_F(SerialReading, PolledAndStreamingMetersDriftThenSettle) {
   FakeSerialMeter vrv({Protocol::MetexPolled, {{"1.100"}, {"1.2"}, {"1.2344"}, {"1.2345"}, {"1.2346"}, {"1.2345"}}});
   FakeSerialMeter vrm({Protocol::Vc96Streaming, {{"510.0", "mV"}, {"500.0", "mV"}}});
   FakeSerialMeter vz({Protocol::MetexPolled, {{"12.50", "mV"}, {"12.34", "mV"}}});
-  ASSERT_TRUE(vrv.ok() && vrm.ok() && vz.ok()) << "no pseudo-terminal";
+  if (!(vrv.ok() && vrm.ok() && vz.ok())) GTEST_SKIP() << "no pseudo-terminals here (/dev/ptmx)";
   const RowOutcome o = Read(vrv.MeterText(), vrm.MeterText(), vz.MeterText());
   ASSERT_TRUE(o.ok) << o.error;
   EXPECT_EQ(o.texts[0], "1.2345");
@@ -105,7 +105,7 @@ TEST_F(SerialReading, EachFailureOfASerialMeter) {
   };
   FakeSerialMeter vrv({Protocol::MetexPolled, {{"0.250"}}});
   FakeSerialMeter vrm({Protocol::Vc96Streaming, {{"0.250"}}});
-  ASSERT_TRUE(vrv.ok() && vrm.ok()) << "no pseudo-terminal";
+  if (!(vrv.ok() && vrm.ok())) GTEST_SKIP() << "no pseudo-terminals here (/dev/ptmx)";
   for (const auto& c : cases) {
     FakeSerialMeter vz(c.vz);
     const RowOutcome o = Read(vrv.MeterText(), vrm.MeterText(), vz.MeterText(), 2.5);
