@@ -61,6 +61,9 @@ DesktopApp::DesktopApp(const std::filesystem::path& programDir, const QString& s
   program_.setAttended(platform != "offscreen" && platform != "minimal");
   auto hooks = results::qt::DesktopHooks::Dialogs();
   hooks.mainWindow = [this] { return renderer_.window(program_.baseForm()); };
+  hooks.showHelp = [this] {
+    if (!renderer_.busy()) program_.showHelp();
+  };
   auto& analyzer = *program_.base().get<analyzer::AnalyzerWindow>();
   results_ =
       std::make_unique<results::qt::ResultsMenu>(analyzer, std::string("Tavrelle ").append(kVersion), std::move(hooks));
