@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <iterator>
 
 #include "engine/row_mode.hpp"
 #include "results/exact_number.hpp"
@@ -30,23 +31,44 @@ const std::vector<std::string_view>& CsvColumns() {
 
 namespace {
 
+// Z, AngZ, R and X with the verdict came first; the other cells follow, so that the
+// earlier columns keep their places.
+constexpr const char* kUncertaintyColumns[] = {"Z_lo",  "Z_hi",    "AngZ_lo",         "AngZ_hi", "R_lo",   "R_hi",
+                                               "X_lo",  "X_hi",    "ill_conditioned", "Rsp_lo",  "Rsp_hi", "LC_lo",
+                                               "LC_hi", "LC_unit", "DQ_lo",           "DQ_hi",   "SWL_lo", "SWL_hi",
+                                               "RO_lo", "RO_hi",   "undetermined"};
+
 // The columns of the intervals, after all others, each with its comma first.
 void AppendUncertaintyHeader(std::string& out) {
-  for (const char* column : {"Z_lo", "Z_hi", "AngZ_lo", "AngZ_hi", "R_lo", "R_hi", "X_lo", "X_hi", "ill_conditioned"}) {
-    out.append(",").append(column);
-  }
+  for (const char* column : kUncertaintyColumns) out.append(",").append(column);
 }
 
-// The bounds in their shortest round-trip form, ill_conditioned as 1 or 0.
+void AppendInterval(std::string& out, const metrology::Interval& i) {
+  out.append(",").append(ExactNumber(i.lo)).append(",").append(ExactNumber(i.hi));
+}
+
+// The bounds in their shortest round-trip form, ill_conditioned as 1 or 0, LC in the unit
+// of the row's cell, and the keys of the undetermined cells separated by spaces.
 void AppendUncertaintyFields(std::string& out, const std::optional<metrology::RowUncertainty>& u) {
   if (!u) {
-    out.append(9, ',');
+    out.append(std::size(kUncertaintyColumns), ',');
     return;
   }
-  for (const metrology::Interval& i : {u->z, u->angZ, u->r, u->x}) {
-    out.append(",").append(ExactNumber(i.lo)).append(",").append(ExactNumber(i.hi));
-  }
+  using metrology::Cell;
+  for (const Cell cell : {Cell::Z, Cell::AngZ, Cell::R, Cell::X}) AppendInterval(out, u->of(cell));
   out.append(u->illConditioned ? ",1" : ",0");
+  AppendInterval(out, u->rsOrRp);
+  AppendInterval(out, u->lc);
+  out.append(u->mode == engine::RowMode::Ls ? ",uH" : u->lcInNanofarads ? ",nF" : ",pF");
+  for (const Cell cell : {Cell::DQ, Cell::SWL, Cell::RO}) AppendInterval(out, u->of(cell));
+  out.push_back(',');
+  bool first = true;
+  for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
+    if (!u->undetermined[k]) continue;
+    if (!first) out.push_back(' ');
+    out.append(metrology::kIntervalCells[k].key);
+    first = false;
+  }
 }
 
 }  // namespace
@@ -83,9 +105,34 @@ void AppendCsvLine(std::string& out, std::int64_t number, const analyzer::RowRes
 }
 
 std::string CsvText(const std::vector<analyzer::RowResult>& rows, bool withUncertainty) {
+  CsvOptions options;
+  options.uncertainty = withUncertainty;
+  return CsvText(rows, options);
+}
+
+std::string CsvText(const std::vector<analyzer::RowResult>& rows, const CsvOptions& options) {
   std::string out;
-  AppendCsvHeader(out, withUncertainty);
-  for (const auto& r : EvaluatedByFrequency(rows)) AppendCsvLine(out, r.row, r, withUncertainty);
+  if (!options.provenance) {
+    AppendCsvHeader(out, options.uncertainty);
+    for (const auto& r : EvaluatedByFrequency(rows)) AppendCsvLine(out, r.row, r, options.uncertainty);
+    return out;
+  }
+  // A plain line, then the parameters, the intervals and the note.
+  AppendCsvHeader(out, false);
+  out.resize(out.size() - 2);
+  out += ",req,k1,k2,k3";
+  if (options.uncertainty) AppendUncertaintyHeader(out);
+  out += ",note\r\n";
+  for (const auto& r : EvaluatedByFrequency(rows)) {
+    std::string line;
+    AppendCsvLine(line, r.row, r, false);
+    line.resize(line.size() - 2);
+    for (const double v : {r.req, r.k1, r.k2, r.k3}) line.append(",").append(ExactNumber(v));
+    if (options.uncertainty) AppendUncertaintyFields(line, r.uncertainty);
+    const bool edited = std::find(options.edited.begin(), options.edited.end(), r.row) != options.edited.end();
+    line.append(edited ? ",edited" : ",");
+    out += line + "\r\n";
+  }
   return out;
 }
 

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QChartView>
 #include <QClipboard>
 #include <QDir>
+#include <QGraphicsTextItem>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLineSeries>
@@ -15,6 +18,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolTip>
 #include <QValueAxis>
@@ -31,10 +36,12 @@
 #include <sstream>
 
 #include "app/desktop/desktop_app.hpp"
+#include "engine/number_text.hpp"
 #include "qt/results_commands.hpp"
 #include "qt/results_menu.hpp"
 #include "qt/smith_chart_widget.hpp"
 #include "results/csv_reader.hpp"
+#include "results/smith.hpp"
 #include "results/table_text.hpp"
 #include "results/touchstone.hpp"
 #include "tests/results/solved_rows.hpp"
@@ -80,6 +87,7 @@ class ResultsWindowTest : public ::testing::Test {
   ResultsBook book;
   ExportContext context{"Tavrelle 1.0.0", "2024-05-01T12:00:00Z", 51.4, 95000, 1, 1, 1};
   std::vector<QString> told;
+  std::vector<QString> informed;
   QString chosenPath;
   int dialogs = 0;
   QString suggested;
@@ -97,6 +105,9 @@ class ResultsWindowTest : public ::testing::Test {
     hooks.lastFolder = [this] { return lastFolder; };
     hooks.rememberFolder = [this](const QString& folder) { remembered.push_back(folder); };
     hooks.tell = [this](QWidget*, const QString&, const QString& message) { told.push_back(message); };
+    hooks.inform = [this](QWidget*, const QString& title, const QString& message) {
+      informed.push_back(title + ": " + message);
+    };
     commands = std::make_unique<ResultsCommands>(
         book, [this] { return context; }, hooks);
   }
@@ -215,7 +226,7 @@ struct Shown {
 Shown WhatIsShown(ResultsWindow& window) {
   Shown shown;
   for (const char* name : {"ZSeries", "RSeries", "XSeries", "SwrSeries"}) {
-    QLineSeries& series = window.series(name);
+    QXYSeries& series = window.series(name);
     auto& points = shown.points.emplace_back();
     for (const QPointF& p : series.points())
       points.emplace_back(std::bit_cast<std::uint64_t>(p.x()), std::bit_cast<std::uint64_t>(p.y()));
@@ -294,7 +305,7 @@ TEST_F(ResultsWindowTest, AfterEachChangeShowsWhatAFreshWindowShows) {
     EXPECT_TRUE(expected.pointTips.front().startsWith("Row ")) << expected.pointTips.front().toStdString();
     EXPECT_TRUE(WhatIsShown(window) == expected);
     for (const char* name : {"ZSeries", "RSeries", "XSeries", "SwrSeries"}) {
-      QLineSeries& series = window.series(name);
+      QXYSeries& series = window.series(name);
       for (QAbstractAxis* axis : series.attachedAxes()) {
         const bool x = axis->orientation() == Qt::Horizontal;
         const auto* v = qobject_cast<QValueAxis*>(axis);
@@ -310,9 +321,123 @@ TEST_F(ResultsWindowTest, AfterEachChangeShowsWhatAFreshWindowShows) {
   }
 }
 
+// Without a mouse: the table is reached from the window by Tab and the tab key of its
+// page, holds every row's values and intervals by frequency, and copies what is selected.
+TEST_F(ResultsWindowTest, TableOfTheRowsWithTheirIntervalsReachedByKeyboardAndCopied) {
+  book.record(2, solver.solve(2, "Cs", "7.1", "0.3", "0.5", "0.5"));
+  analyzer::RowResult first = solver.solve(5, "Ls", "3.6", "0.3", "0.5", "0.5");
+  book.record(5, first);
+  ResultsWindow& window = openWindow();
+  QTableWidget* table = window.findChild<QTableWidget*>("ResultsTable");
+  ASSERT_EQ(table, &window.table());
+  EXPECT_FALSE(table->accessibleName().isEmpty());
+  EXPECT_NE(table->focusPolicy() & Qt::TabFocus, 0);
+  ASSERT_EQ(table->rowCount(), 2);
+  EXPECT_EQ(table->item(0, 0)->text(), "5") << "by frequency";
+  EXPECT_EQ(table->horizontalHeaderItem(table->columnCount() - 1)->text(), "note");
+  const int before = table->columnCount();
+
+  metrology::RowUncertainty u;
+  u.z = {51.2, 51.6};
+  u.angZ = {83.5, 84.2};
+  u.r = {5.0, 6.0};
+  u.x = {50.9, 51.3};
+  u.illConditioned = true;
+  book.attachUncertainty(5, u);
+  QApplication::processEvents();
+  ASSERT_EQ(table->columnCount(), before + 2 * static_cast<int>(metrology::kIntervalCells.size()));
+  EXPECT_EQ(table->horizontalHeaderItem(before - 1)->text(), "|Z| low (ohm)");
+  EXPECT_EQ(table->item(0, before - 1)->text(), "51.20");
+  EXPECT_EQ(table->item(0, before)->text(), "51.60");
+  EXPECT_EQ(table->item(0, before - 1)->data(Qt::AccessibleTextRole).toString(), "|Z| low (ohm) 51.20");
+  EXPECT_EQ(table->item(0, table->columnCount() - 1)->text(), "ill-conditioned");
+  EXPECT_EQ(table->item(1, before - 1)->text(), "") << "row 2 has no intervals yet";
+
+  // Alt+T shows the table's page; Ctrl+C in the table copies.
+  EXPECT_EQ(window.tabs().tabText(1), "&Table");
+  window.tabs().setCurrentIndex(1);
+  QAction* copy = nullptr;
+  for (QAction* a : table->actions()) {
+    if (a->shortcut() == QKeySequence(QKeySequence::Copy) && a->shortcutContext() == Qt::WidgetShortcut) copy = a;
+  }
+  ASSERT_NE(copy, nullptr);
+  table->setRangeSelected(QTableWidgetSelectionRange(0, 6, 1, 7), true);
+  copy->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "|Z| (ohm)\tAngle (deg)\n51.40\t83.9\n51.40\t-83.9\n");
+  table->clearSelection();
+  window.copyTable();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().count('\n'), 3) << "all of it: the header and both rows";
+}
+
+TEST_F(ResultsWindowTest, AnEmptyWindowSaysHowToFillItAndRowsLeftOffTheChartsAreNamed) {
+  ResultsWindow& window = openWindow();
+  EXPECT_TRUE(window.emptyNote().contains("Calc All")) << window.emptyNote().toStdString();
+  EXPECT_EQ(window.chartsNote(), "");
+  book.record(3, solver.solve(3, "Ls", "3.6", "0.3", "0.5", "0.5"));
+  auto noFrequency = solver.solve(6, "Ls", "", "0.3", "0.5", "0.5");
+  noFrequency.freq = std::numeric_limits<double>::quiet_NaN();
+  book.record(6, noFrequency);
+  auto noRm = solver.solve(7, "Ls", "5", "0.3", "0.5", "0.5", "0");
+  book.record(7, noRm);
+  QApplication::processEvents();
+  EXPECT_EQ(window.emptyNote(), "");
+  EXPECT_EQ(window.chartsNote().toStdString(), NotChartedNote(book.evaluatedByFrequency()));
+  EXPECT_TRUE(window.chartsNote().startsWith("Row 6: no frequency, on no plot.")) << window.chartsNote().toStdString();
+  EXPECT_TRUE(window.chartsNote().contains("Row 7: ")) << window.chartsNote().toStdString();
+  EXPECT_FALSE(window.chartsNote().contains("Row 3"));
+}
+
+// Rows at one frequency are points of their own: a line between them would read as an
+// error bar.
+TEST_F(ResultsWindowTest, TheLineJoinsOnlyFrequenciesThatNoOtherRowShares) {
+  book.record(1, solver.solve(1, "Ls", "1.8", "0.3", "0.5", "0.5"));
+  book.record(2, solver.solve(2, "Ls", "3.6", "0.3", "0.5", "0.5"));
+  book.record(3, solver.solve(3, "Ls", "3.6", "0.2", "0.5", "0.6"));
+  book.record(4, solver.solve(4, "Ls", "7.1", "0.3", "0.5", "0.5"));
+  ResultsWindow& window = openWindow();
+  for (const auto& [points, line] : {std::pair{"ZSeries", "ZLine"}, {"RSeries", "RLine"}, {"SwrSeries", "SwrLine"}}) {
+    SCOPED_TRACE(points);
+    EXPECT_EQ(window.series(points).count(), 4);
+    std::vector<double> freqs;
+    for (const QPointF& p : window.line(line).points()) freqs.push_back(p.x());
+    EXPECT_EQ(freqs, (std::vector<double>{1.8, 7.1}));
+  }
+}
+
+TEST_F(ResultsWindowTest, AMatchedLoadsMarkerAndLabelLeaveTheCentreLabelClear) {
+  // Readings of 0 give |Z| = Rm at 0 degrees: the centre of the chart.
+  book.record(1, solver.solve(1, "Ls", "3.6", "0", "0", "0"));
+  SmithChartWidget& smith = openWindow().smithChart();
+  const auto centre = smith.markerCentre(1);
+  ASSERT_TRUE(centre.has_value());
+  const QRectF marker(*centre - QPointF(5, 5), QSizeF(10, 10));
+  const QRectF rowLabel = smith.labelPlace(1)->first;
+  bool found = false;
+  for (const auto& [text, box] : smith.gridLabels()) {
+    EXPECT_FALSE(box.intersects(rowLabel)) << text.toStdString();
+    if (text != "1") continue;
+    found = true;
+    EXPECT_FALSE(box.intersects(marker));
+    EXPECT_LT(std::fabs(box.bottom() - centre->y()), 4) << "beside the centre";
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(ResultsWindowTest, EachExportConfirmsTheFileItWrote) {
+  const tav::testing::TempDir temp;
+  book.record(1, solver.solve(1, "Ls", "3.6", "0.3", "0.5", "0.5"));
+  for (const char* name : {"one.s1p", "one.csv"}) {
+    chosenPath = QString::fromStdString((temp.path() / name).string());
+    EXPECT_TRUE(QString(name).endsWith("s1p") ? commands->exportTouchstone(nullptr) : commands->exportCsv(nullptr));
+  }
+  EXPECT_EQ(informed,
+            (std::vector<QString>{"Export Touchstone: one.s1p was written.", "Export CSV: one.csv was written."}));
+  EXPECT_TRUE(told.empty());
+}
+
 TEST_F(ResultsWindowTest, OneInstanceThatForgetsEverythingWhenClosed) {
   ResultsWindow& first = openWindow();
-  first.resize(700, 400);
+  first.resize(880, 560);
   commands->showResults();
   EXPECT_EQ(commands->resultsWindow(), &first);
   first.close();
@@ -320,7 +445,7 @@ TEST_F(ResultsWindowTest, OneInstanceThatForgetsEverythingWhenClosed) {
   EXPECT_EQ(commands->resultsWindow(), nullptr);
   book.record(4, solver.solve(4, "Ls", "3.6", "0.3", "0.5", "0.5"));  // no window to tell: fine
   ResultsWindow& second = openWindow();
-  EXPECT_NE(second.size(), QSize(700, 400));
+  EXPECT_NE(second.size(), QSize(880, 560));
   EXPECT_TRUE(second.smithChart().markerCentre(4).has_value());
 }
 
@@ -417,7 +542,8 @@ TEST(SuggestedFileName, DateWithTwoDigitMonthAndDay) {
 TEST_F(ResultsWindowTest, TouchstoneWithoutPositiveRmOrAnyRowAsksForNoFile) {
   EXPECT_FALSE(commands->exportTouchstone(nullptr));
   EXPECT_FALSE(commands->exportCsv(nullptr));
-  book.record(1, solver.solve(1, "Ls", "3.6", "0.3", "0.5", "0.5"));
+  // The file's reference is the Rm the rows were evaluated with.
+  book.record(1, solver.solve(1, "Ls", "3.6", "0.3", "0.5", "0.5", "0"));
   context.rm = 0;
   EXPECT_FALSE(commands->exportTouchstone(nullptr));
   EXPECT_EQ(dialogs, 0);
@@ -490,7 +616,7 @@ TEST_F(ResultsMenuTest, WindowOpenedAgainAfterClosingWithAnUpdatePendingFollowsT
   results->close();
 }
 
-TEST_F(ResultsMenuTest, CopyTablePutsTheRowsAsShownOnTheClipboard) {
+TEST_F(ResultsMenuTest, CopyTablePutsTheRowsOnTheClipboardAsPlainNumbersUnderHeadingsWithUnits) {
   for (const char* k : {"Kv1txt", "Kv2txt", "Kv3txt"}) type(k, "1");
   type("Freq2", "3.6");
   type("Vrv2txt", "0.3");
@@ -503,9 +629,13 @@ TEST_F(ResultsMenuTest, CopyTablePutsTheRowsAsShownOnTheClipboard) {
   ASSERT_EQ(lines.size(), 11);  // parameters, header, eight rows, and the empty rest after the last line end
   EXPECT_EQ(lines[10], "");
   EXPECT_EQ(lines[0].toStdString(), "Rm\t51.4\tReq\t95000\tK1\t1\tK2\t1\tK3\t1");
+  EXPECT_EQ(lines[1].toStdString(),
+            "Row\tMHz\tVrv (V)\tVrm (V)\tVz (V)\tMode\t|Z| (ohm)\tAngle (deg)\tR (ohm)\tX (ohm)\tRs (ohm)\tRp (ohm)\t"
+            "L (uH)\tC (pF)\tQ\tD\tSWR\tRho\tnote");
   EXPECT_EQ(lines[3].toStdString(),
-            "Z2\t3.6\t0.3\t0.5\t0.5\tCs\t51.40\t-83.9\t5.51\t-51.10\tRs\t5.51\tCs\t865.09pF\tD\t0.11\t18.62\t0.898");
-  EXPECT_EQ(text.toStdString(), TabSeparated(ShownTable(window.form())));
+            "2\t3.6\t0.3\t0.5\t0.5\tCs\t51.40\t-83.9\t5.51\t-51.10\t5.51\t\t\t865.09\t\t0.11\t18.62\t0.898\t");
+  EXPECT_EQ(lines[2].split('\t').back(), "not evaluated");
+  EXPECT_EQ(text.toStdString(), TabSeparated(CopiedTable(window.form(), menu->book())));
 }
 
 TEST_F(ResultsMenuTest, ExportsRecordTheParameterBar) {
@@ -641,6 +771,86 @@ TEST_F(ResultsMenuExport, AFoldedRowsLineSaysSo) {
   EXPECT_EQ(data, 8);
 }
 
+// Rm changed and another calibration selected without evaluating, a row edited: every
+// export still says what the rows were evaluated with, and which row no longer matches
+// its boxes.
+TEST_F(ResultsMenuExport, ExportsGiveTheParametersTheRowsWereEvaluatedWithAndMarkAnEditedRow) {
+  for (int i = 1; i <= 8; ++i) row(i, std::to_string(i) + ".5");
+  window.btnCalcAll_Click();
+  type("Rline", "50");
+  window.form().get<toolkit::CommandButton>("CalSelect").click();
+  ASSERT_NE(window.form().get<toolkit::TextBox>("Kv2txt").text(), "1.08") << "the calibration changed nothing";
+  type("Vz3txt", "0.7");
+
+  click("menuCopyTable");
+  const QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+  ASSERT_EQ(lines.size(), 11);
+  EXPECT_EQ(lines[0].toStdString(), "Rm\t51.4\tReq\t95000\tK1\t1.01\tK2\t1.08\tK3\t1.04");
+  for (int i = 1; i <= 8; ++i) {
+    const QStringList cells = lines[i + 1].split('\t');
+    EXPECT_EQ(cells.back(), i == 3 ? "edited" : "") << "row " << i;
+    EXPECT_EQ(cells[4], "0.5") << "row " << i << ": the Vz it was evaluated with";
+  }
+
+  const std::string s1p = exported("menuExportTouchstone", "made.s1p");
+  EXPECT_NE(s1p.find("! Rm = 51.4 ohm\n! Req = 95000 ohm\n! K1 = 1.01, K2 = 1.08, K3 = 1.04\n"
+                     "! Row 3 left out: edited since its evaluation\n# MHZ S RI R 51.4\n"),
+            std::string::npos)
+      << s1p;
+  const auto file = testing::ReadTouchstone(s1p);
+  ASSERT_EQ(file.points.size(), 7u);
+  for (const auto& p : file.points) {
+    const analyzer::RowResult& r = menu->book().row(static_cast<int>(p.freqHz / 1e6));
+    ASSERT_NE(r.row, 3);
+    const auto z = testing::ImpedanceOf(p.s11, file.reference);
+    EXPECT_NEAR(z.real(), r.r, 1e-9 * r.zmag) << "row " << r.row;
+    EXPECT_NEAR(z.imag(), r.x, 1e-9 * r.zmag) << "row " << r.row;
+  }
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].toStdString(),
+            "made.s1p was written.\nRow 3 was edited since its evaluation: it was left out; evaluate it again to "
+            "export it.");
+
+  const CsvParse csv = ParseCsv(exported("menuExportCsv", "made.csv"));
+  ASSERT_TRUE(csv.ok);
+  ASSERT_EQ(csv.records.size(), 1u + 8u);
+  const auto& header = csv.records[0].fields;
+  const auto rm = std::find(header.begin(), header.end(), "rm_ohm");
+  ASSERT_NE(rm, header.end());
+  EXPECT_EQ(std::vector<std::string>(rm, rm + 5), (std::vector<std::string>{"rm_ohm", "req", "k1", "k2", "k3"}));
+  EXPECT_EQ(header.back(), "note");
+  const auto at = static_cast<std::size_t>(rm - header.begin());
+  for (std::size_t i = 1; i < csv.records.size(); ++i) {
+    const auto& f = csv.records[i].fields;
+    EXPECT_EQ(std::vector<std::string>(f.begin() + static_cast<std::ptrdiff_t>(at),
+                                       f.begin() + static_cast<std::ptrdiff_t>(at) + 5),
+              (std::vector<std::string>{"51.4", "95000", "1.01", "1.08", "1.04"}));
+    EXPECT_EQ(f.back(), f[0] == "3" ? "edited" : "") << "row " << f[0];
+  }
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1].toStdString(),
+            "made.csv was written.\nRow 3 was edited since its evaluation: its line is marked edited.");
+
+  // One row evaluated with the parameters now in the bar: the rows no longer share one
+  // reference, and the file is not written.
+  clickMode(5);
+  chosenPath = QString::fromStdString((temp.path() / "mixed.s1p").string());
+  click("menuExportTouchstone");
+  EXPECT_FALSE(fs::exists(temp.path() / "mixed.s1p"));
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_TRUE(told[2].contains("Evaluate rows 1, 2, 4, 6, 7 and 8 again")) << told[2].toStdString();
+  click("menuCopyTable");
+  const QStringList mixed = QGuiApplication::clipboard()->text().split('\n');
+  const RowParameters five = ParametersOf(menu->book().row(5));
+  EXPECT_EQ(mixed[0].toStdString(), "Rm\t50\tReq\t" + engine::NumberToText(five.req) + "\tK1\t" +
+                                        engine::NumberToText(five.k1) + "\tK2\t" + engine::NumberToText(five.k2) +
+                                        "\tK3\t" + engine::NumberToText(five.k3));
+  const std::string before = "evaluated with Rm 51.4, Req 95000, K1 1.01, K2 1.08, K3 1.04";
+  EXPECT_EQ(mixed[2].split('\t').back().toStdString(), before);
+  EXPECT_EQ(mixed[4].split('\t').back().toStdString(), "edited; " + before);
+  EXPECT_EQ(mixed[6].split('\t').back().toStdString(), "");
+}
+
 // The desktop program with its state file in `dir`, not in the user's own place.
 std::unique_ptr<desktop::DesktopApp> DesktopIn(const fs::path& dir) {
   ::setenv("TAVRELLE_STATE_DIR", dir.c_str(), 1);
@@ -672,7 +882,7 @@ TEST(DesktopResults, MenuBarHasResultsBetweenCalibrateAndHelpAndItOpensTheResult
       if (QString(item->text()).remove('&') == "Smith Chart and Plots...") smith = item;
     }
   }
-  EXPECT_EQ(titles, (QStringList{"Calibrate", "Results", "Help", "Options"}));
+  EXPECT_EQ(titles, (QStringList{"Calibrate", "Results", "Help", "Options", "Meters"}));
   ASSERT_NE(smith, nullptr);
 
   toolkit::Form& form = app.program().baseForm();
@@ -765,7 +975,7 @@ TEST(PlaceBeside, TheFirstSideWhereItFitsElseTheRoomiestAndAlwaysOnTheScreen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const QRect got = PlaceBeside(c.anchor, c.size, screen);
+    const QRect got = PlaceBeside(c.anchor, c.size, screen, QSize(480, 400));
     EXPECT_EQ(got, c.expected) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
     EXPECT_TRUE(screen.contains(got));
     EXPECT_GE(got.width(), std::min(480, c.size.width()));
@@ -773,7 +983,69 @@ TEST(PlaceBeside, TheFirstSideWhereItFitsElseTheRoomiestAndAlwaysOnTheScreen) {
   }
   // A second screen to the right of the first.
   const QRect second(1920, 0, 1280, 1024);
-  EXPECT_EQ(PlaceBeside({1920, 0, 600, 400}, {600, 400}, second), QRect(2528, 0, 600, 400));
+  EXPECT_EQ(PlaceBeside({1920, 0, 600, 400}, {600, 400}, second, QSize(480, 400)), QRect(2528, 0, 600, 400));
+}
+
+// The Results window on common screens, with the main window (944 x 321 and its frame)
+// centred as it opens: beside it when there is room, else over as little of it as the
+// window's least size allows, whole and within the screen.
+TEST(PlaceBeside, TheResultsWindowOnCommonScreensAtNoLessThanItsLeastSize) {
+  const QSize least = ResultsWindow::kLeastSize;
+  const QSize designed = ResultsWindow::kDesignedSize;
+  struct Case {
+    const char* what;
+    QRect screen;
+    QRect expected;  // empty: only the rules
+  } cases[] = {
+      {"1920 x 1080: over the main window's right edge, not squeezed", {0, 0, 1920, 1080}, {1120, 368, 800, 520}},
+      {"1366 x 768 less a panel", {0, 27, 1366, 741}, {}},
+      {"1280 x 1024", {0, 0, 1280, 1024}, {}},
+      {"2560 x 1440: under it, whole", {0, 0, 2560, 1440}, {807, 898, 1000, 520}},
+      {"910 x 512, a laptop at a scale of 1.5: its least size, at the edge", {0, 0, 910, 512}, {110, 0, 800, 512}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QSize main(944, 342);
+    const QRect anchor(c.screen.center() - QPoint(main.width() / 2, main.height() / 2), main);
+    const QRect got = PlaceBeside(anchor, designed, c.screen, least);
+    EXPECT_TRUE(c.screen.contains(got)) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
+    EXPECT_GE(got.width(), std::min(least.width(), c.screen.width()));
+    EXPECT_GE(got.height(), std::min(least.height(), c.screen.height()));
+    if (!c.expected.isEmpty()) {
+      EXPECT_EQ(got, c.expected) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
+    }
+  }
+}
+
+// No axis label or title of the charts is cut to "..." at any size the window allows,
+// whatever the numbers it shows.
+TEST_F(ResultsWindowTest, ChartsCutNoAxisLabelAtAnySizeTheWindowAllows) {
+  const char* const freqs[] = {"0.137", "1.8", "3.5", "7.1", "14.2", "21.4", "28.3", "148.27"};
+  for (int i = 1; i <= 8; ++i) {
+    book.record(i, solver.solve(i, i % 2 ? "Ls" : "Cs", freqs[i - 1], i == 4 ? "0.01" : "0.3", "0.5", "0.5"));
+  }
+  ResultsWindow& window = openWindow();
+  EXPECT_EQ(window.minimumSize(), ResultsWindow::kLeastSize);
+  for (const QSize size : {ResultsWindow::kLeastSize, QSize(640, 360), ResultsWindow::kDesignedSize, QSize(800, 1000),
+                           QSize(1800, 500), QSize(1900, 1000)}) {
+    window.resize(size);
+    QApplication::processEvents();
+    const QSize shown = window.size();
+    EXPECT_GE(shown.width(), ResultsWindow::kLeastSize.width());
+    EXPECT_GE(shown.height(), ResultsWindow::kLeastSize.height());
+    for (QChartView* view : window.findChildren<QChartView*>()) {
+      int labels = 0;
+      for (QGraphicsItem* item : view->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (text == nullptr || !text->isVisible() || text->toPlainText().isEmpty()) continue;
+        ++labels;
+        EXPECT_FALSE(text->toPlainText().contains("...") || text->toPlainText().contains(QChar(0x2026)))
+            << view->objectName().toStdString() << " at " << shown.width() << "x" << shown.height() << ": \""
+            << text->toPlainText().toStdString() << "\"";
+      }
+      EXPECT_GE(labels, 6) << view->objectName().toStdString() << ": title, axis titles and some ticks";
+    }
+  }
 }
 
 }  // namespace

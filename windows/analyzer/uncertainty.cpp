@@ -1,7 +1,9 @@
 // The analyzer window's rows beyond their design: each evaluation asks for the row's
 // uncertainty, and the answer is shown on the row's cells if nothing has replaced it.
+#include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
@@ -14,30 +16,51 @@ namespace {
 
 constexpr std::string_view kIllConditioned =
     ". Ill-conditioned: readings within the meter's accuracy move this row's results widely.";
+constexpr std::string_view kUndetermined = ". Undetermined: the interval is wider than the value.";
 
-std::string Note(std::string_view name, const metrology::Interval& i, std::string_view pattern, std::string_view unit,
-                 bool ill) {
+// An end of an interval as the cell would show it; the SWR cell shows ">100" from 100 on.
+std::string Bound(double v, std::string_view pattern) {
+  if (pattern.empty()) return v >= 100 ? std::string(">100") : engine::FormatNumber(v, "##0.#0");
+  return engine::FormatNumber(v, pattern);
+}
+
+std::string Note(const metrology::RowUncertainty& u, metrology::Cell cell, std::string_view name,
+                 std::string_view pattern, std::string_view unit) {
+  const metrology::Interval& i = u.of(cell);
   std::string text(name);
   if (i.lo <= i.hi) {
-    text.append(" ")
-        .append(engine::FormatNumber(i.lo, pattern))
-        .append(" \u2026 ")
-        .append(engine::FormatNumber(i.hi, pattern))
-        .append(unit)
-        .append(", 95 %");
+    text.append(" ").append(Bound(i.lo, pattern)).append(" \u2026 ").append(Bound(i.hi, pattern));
+    text.append(unit).append(", 95 %");
   } else {
     text.append(": no draw within the meter's accuracy has a result");
   }
-  if (ill) text.append(kIllConditioned);
+  if (u.isUndetermined(cell) && i.lo <= i.hi) text.append(kUndetermined);
+  if (u.illConditioned) text.append(kIllConditioned);
   return text;
 }
 
 }  // namespace
 
 UncertaintyNotes NotesOf(const metrology::RowUncertainty& u) {
-  const bool ill = u.illConditioned;
-  return {Note("|Z|", u.z, "##.#0", " \u03A9", ill), Note("Angle", u.angZ, "##0.0", "\u00B0", ill),
-          Note("R", u.r, "##0.#0", " \u03A9", ill), Note("X", u.x, "#0.#0", " \u03A9", ill)};
+  using metrology::Cell;
+  const engine::RowModeCaptions& captions = engine::CaptionsOf(u.mode);
+  std::string_view lcPattern = "###0.#0";
+  std::string_view lcUnit = " pF";
+  if (u.mode == engine::RowMode::Ls) {
+    lcPattern = "#0.##0";
+    lcUnit = " uH";
+  } else if (u.lcInNanofarads) {
+    lcUnit = " nF";
+  }
+  return {Note(u, Cell::Z, "|Z|", "##.#0", " \u03A9"),
+          Note(u, Cell::AngZ, "Angle", "##0.0", "\u00B0"),
+          Note(u, Cell::R, "R", "##0.#0", " \u03A9"),
+          Note(u, Cell::X, "X", "#0.#0", " \u03A9"),
+          Note(u, Cell::Rsp, captions.resistance, "###0.#0", " \u03A9"),
+          Note(u, Cell::LC, captions.caption, lcPattern, lcUnit),
+          Note(u, Cell::DQ, captions.factor, "###0.#0", ""),
+          Note(u, Cell::SWL, "SWR", "", ""),
+          Note(u, Cell::RO, "Rho", "#0.##0", "")};
 }
 
 metrology::UncertainRow UncertainRowOf(const RowEvaluation& e) {
@@ -71,12 +94,26 @@ bool AnalyzerWindow::showUncertainty(int i, std::uint64_t evaluation, const metr
   if (state.evaluation != evaluation) return false;
   const Row& row = rows_[static_cast<std::size_t>(i)];
   UncertaintyNotes notes = NotesOf(u);
-  row.z->setNote(std::move(notes.z));
-  row.angZ->setNote(std::move(notes.angZ));
-  row.r->setNote(std::move(notes.r));
-  row.x->setNote(std::move(notes.x));
-  for (toolkit::Label* cell : {row.z, row.r, row.x}) {
-    cell->setBackColor(u.illConditioned ? toolkit::Color::fromRgb(kIllConditionedRgb) : cell->design().back);
+  const std::array<std::pair<toolkit::Label*, std::string*>, metrology::kCellCount> cells{{
+      {row.z, &notes.z},
+      {row.angZ, &notes.angZ},
+      {row.r, &notes.r},
+      {row.x, &notes.x},
+      {row.rs, &notes.rsOrRp},
+      {row.lc, &notes.lc},
+      {row.dq, &notes.dq},
+      {row.swl, &notes.swr},
+      {row.ro, &notes.rho},
+  }};
+  const toolkit::Color amber = toolkit::Color::fromRgb(kIllConditionedRgb);
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    toolkit::Label* cell = cells[k].first;
+    cell->setNote(std::move(*cells[k].second));
+    // The angle cell's colours say whether the cosine folded, and nothing else: its
+    // note says what its interval determines.
+    if (cell == row.angZ) continue;
+    const bool marked = u.undetermined[k] || (u.illConditioned && (cell == row.z || cell == row.r || cell == row.x));
+    cell->setBackColor(marked ? amber : cell->design().back);
   }
   state.shown = true;
   return true;
@@ -84,8 +121,12 @@ bool AnalyzerWindow::showUncertainty(int i, std::uint64_t evaluation, const metr
 
 void AnalyzerWindow::clearUncertainty(int i) {
   const Row& row = rows_[static_cast<std::size_t>(i)];
-  for (toolkit::Label* cell : {row.z, row.angZ, row.r, row.x}) cell->setNote({});
-  for (toolkit::Label* cell : {row.z, row.r, row.x}) cell->setBackColor(cell->design().back);
+  for (toolkit::Label* cell : {row.z, row.angZ, row.r, row.x, row.rs, row.lc, row.dq, row.swl, row.ro}) {
+    cell->setNote({});
+  }
+  for (toolkit::Label* cell : {row.z, row.r, row.x, row.rs, row.lc, row.dq, row.swl, row.ro}) {
+    cell->setBackColor(cell->design().back);
+  }
   uncertainty_[static_cast<std::size_t>(i)].shown = false;
 }
 
