@@ -135,6 +135,8 @@ void DesktopApp::watchTerminationSignals() {
   });
 }
 
+void PrepareEnvironment() { ::setenv("NO_AT_BRIDGE", "1", 0); }
+
 bool HasDisplay() {
   auto set = [](const char* name) {
     const char* v = std::getenv(name);
