@@ -77,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"a comma in a meter text", "[meters]\nvrv=drv:conn=a,b\n", {{"drv:conn=a,b", "", ""}, "", 10}},
         SettingsCase{"a settle time that is no time", "[meters]\nsettleSeconds=soon\n", {{"", "", ""}, "", 10}},
         SettingsCase{"a settle time of 0", "[meters]\nsettleSeconds=0\n", {{"", "", ""}, "", 10}},
-        SettingsCase{"a negative settle time", "[meters]\nsettleSeconds=-3\n", {{"", "", ""}, "", 10}}));
+        SettingsCase{"a negative settle time", "[meters]\nsettleSeconds=-3\n", {{"", "", ""}, "", 10}},
+        SettingsCase{"an hour", "[meters]\nsettleSeconds=3600\n", {{"", "", ""}, "", 3600}},
+        SettingsCase{"more than an hour", "[meters]\nsettleSeconds=3600.5\n", {{"", "", ""}, "", 10}},
+        SettingsCase{"a settle time no clock holds", "[meters]\nsettleSeconds=1e300\n", {{"", "", ""}, "", 10}}));
 
 TEST(MeterText, SplitsAtTheFirstColonAndJoinsBack) {
   EXPECT_EQ(SplitMeterText("scpi-dmm:conn=tcp-raw/h/5025:serialcomm=9600/8n1"),
@@ -361,7 +364,12 @@ TEST(SetUpDialog, TestShowsTheReadingOrTheReasonAndScanFillsTheMeter) {
   EXPECT_FALSE(dialog.driverBox(0).isEnabled());
   dialog.driverBox(MeterSetupDialog::kSingle).setEditText("metex-m3640d");
   dialog.optionsBox(MeterSetupDialog::kSingle).setText("conn=/dev/ttyUSB1");
-  EXPECT_EQ(dialog.setup(), (MeterSetup{{"", "", ""}, "metex-m3640d:conn=/dev/ttyUSB1", 10}));
+  EXPECT_EQ(dialog.setup(),
+            (MeterSetup{{"uni-t-ut61e-ser:conn=/dev/ttyUSB0", "", "scpi-dmm:conn=tcp-raw/10.0.0.5/5025"},
+                        "metex-m3640d:conn=/dev/ttyUSB1",
+                        10}));
+  dialog.findChild<QRadioButton*>("MetersPerReading")->setChecked(true);
+  EXPECT_EQ(dialog.setup().single, "");
   Deliver();
   EXPECT_EQ(backend.counts.alive, 1);  // the drivers' list, never answered here
 }
