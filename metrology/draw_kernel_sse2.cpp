@@ -1,7 +1,7 @@
-#include "metrology/draw_kernel.hpp"
-
 #include <cmath>
 #include <utility>
+
+#include "metrology/draw_kernel.hpp"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -226,7 +226,8 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
     buffers.sample.clear();
     for (std::size_t i = 0; i < m; i += kStride) buffers.sample.push_back(pilot[k][i]);
     const auto at = [&](double share) {
-      return buffers.sample.begin() + static_cast<std::ptrdiff_t>(share * static_cast<double>(buffers.sample.size() - 1));
+      return buffers.sample.begin() +
+             static_cast<std::ptrdiff_t>(share * static_cast<double>(buffers.sample.size() - 1));
     };
     const auto lo = at(kLowerShare + kMargin);
     const auto hi = at(kUpperShare - kMargin);
