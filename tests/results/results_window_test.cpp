@@ -858,6 +858,22 @@ TEST_F(ResultsMenuExport, ExportsGiveTheParametersTheRowsWereEvaluatedWithAndMar
   EXPECT_EQ(mixed[6].split('\t').back().toStdString(), "");
 }
 
+TEST_F(ResultsMenuExport, ATouchstoneFileOfEditedRowsOnlyIsNotWritten) {
+  row(2, "3.6");
+  clickMode(2);
+  type("Vz2txt", "0.55");
+  chosenPath = QString::fromStdString((temp.path() / "edited.s1p").string());
+  click("menuExportTouchstone");
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].toStdString(),
+            "No evaluated row is left to export.\nRow 2 was edited since its evaluation: it was left out; evaluate it "
+            "again to export it.");
+  type("Vz2txt", "0.5");  // as it was evaluated
+  click("menuExportTouchstone");
+  EXPECT_TRUE(fs::exists(temp.path() / "edited.s1p"));
+}
+
 // The desktop program with its state file in `dir`, not in the user's own place.
 std::unique_ptr<desktop::DesktopApp> DesktopIn(const fs::path& dir) {
   ::setenv("TAVRELLE_STATE_DIR", dir.c_str(), 1);
