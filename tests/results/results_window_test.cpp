@@ -329,8 +329,12 @@ TEST_F(ResultsWindowTest, TableOfTheRowsWithTheirIntervalsReachedByKeyboardAndCo
   analyzer::RowResult first = solver.solve(5, "Ls", "3.6", "0.3", "0.5", "0.5");
   book.record(5, first);
   ResultsWindow& window = openWindow();
+  // Alt+T shows the table's page, which follows the rows from then on.
+  EXPECT_EQ(window.tabs().tabText(1), "&Table");
+  window.tabs().setCurrentIndex(1);
   QTableWidget* table = window.findChild<QTableWidget*>("ResultsTable");
-  ASSERT_EQ(table, &window.table());
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(table->isVisible());
   EXPECT_FALSE(table->accessibleName().isEmpty());
   EXPECT_NE(table->focusPolicy() & Qt::TabFocus, 0);
   ASSERT_EQ(table->rowCount(), 2);
@@ -354,9 +358,7 @@ TEST_F(ResultsWindowTest, TableOfTheRowsWithTheirIntervalsReachedByKeyboardAndCo
   EXPECT_EQ(table->item(0, table->columnCount() - 1)->text(), "ill-conditioned");
   EXPECT_EQ(table->item(1, before - 1)->text(), "") << "row 2 has no intervals yet";
 
-  // Alt+T shows the table's page; Ctrl+C in the table copies.
-  EXPECT_EQ(window.tabs().tabText(1), "&Table");
-  window.tabs().setCurrentIndex(1);
+  // Ctrl+C in the table copies.
   QAction* copy = nullptr;
   for (QAction* a : table->actions()) {
     if (a->shortcut() == QKeySequence(QKeySequence::Copy) && a->shortcutContext() == Qt::WidgetShortcut) copy = a;
