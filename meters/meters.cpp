@@ -304,20 +304,24 @@ bool TakeReadings(JobState& state, const std::string& helperPath, std::vector<Me
   const auto start = Clock::now();
   const auto settleEnd = start + std::chrono::milliseconds(static_cast<long>(settleSeconds * 1000));
   const auto answer = std::chrono::milliseconds(static_cast<long>(answerSeconds * 1000));
+  // A text that cannot be a meter fails the row before any meter is asked.
   for (auto& run : runs) {
     const ParsedMeterText parsed = ParseMeterText(run.meterText);
     if (run.meterText.empty()) {
       run.error = "no meter set";
-      continue;
+      return true;
     }
     if (!parsed.meter) {
       run.error = "malformed meter text: " + parsed.error;
-      continue;
+      return true;
     }
+  }
+  for (auto& run : runs) {
     run.child = std::make_unique<Child>(helperPath, std::vector<std::string>{"read", run.meterText});
     if (run.child->error() != 0) {
       run.error = run.child->why();
-      continue;
+      for (auto& other : runs) other.child.reset();
+      return true;
     }
     run.lastAnswer = start;
     if (progress) progress(Progress{run.reading, run.meterText, false, ""});

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,7 +39,8 @@ class SerialReading : public ::testing::Test {
   }
   void TearDown() override { ::unlink(helper_.c_str()); }
 
-  RowOutcome Read(const std::string& vrv, const std::string& vrm, const std::string& vz, double settle = 5) {
+  RowOutcome Read(const std::string& vrv, const std::string& vrm, const std::string& vz, double settle = 5,
+                  std::function<void(const Progress&)> progress = nullptr) {
     std::mutex mutex;
     std::condition_variable cv;
     std::optional<RowOutcome> outcome;
@@ -47,7 +49,7 @@ class SerialReading : public ::testing::Test {
     plan.settleSeconds = settle;
     plan.answerSeconds = 1.5;  // a helper starts slowly on a busy machine
     {
-      auto job = backend_->ReadRow(plan, {nullptr, nullptr, [&](const RowOutcome& o) {
+      auto job = backend_->ReadRow(plan, {progress, nullptr, [&](const RowOutcome& o) {
                                             std::lock_guard lock(mutex);
                                             outcome = o;
                                             cv.notify_all();
@@ -99,8 +101,9 @@ TEST_F(SerialReading, EachFailureOfASerialMeter) {
       {"vanishes, polled",
        {Protocol::MetexPolled, {{"0.500"}, {"0.600"}}, After::Vanish},
        "the meter went away during the reading"},
+      // Pulled out once it has been read from: see below.
       {"vanishes, streaming",
-       {Protocol::Vc96Streaming, {{"0.500"}, {"0.600"}}, After::Vanish},
+       {Protocol::Vc96Streaming, {{"0.500"}, {"0.600"}}, After::Cycle},
        "the meter went away during the reading"},
   };
   FakeSerialMeter vrv({Protocol::MetexPolled, {{"0.250"}}});
@@ -108,7 +111,10 @@ TEST_F(SerialReading, EachFailureOfASerialMeter) {
   if (!(vrv.ok() && vrm.ok())) GTEST_SKIP() << "no pseudo-terminals here (/dev/ptmx)";
   for (const auto& c : cases) {
     FakeSerialMeter vz(c.vz);
-    const RowOutcome o = Read(vrv.MeterText(), vrm.MeterText(), vz.MeterText(), 2.5);
+    const bool pull = std::string(c.what) == "vanishes, streaming";
+    const RowOutcome o = Read(vrv.MeterText(), vrm.MeterText(), vz.MeterText(), 2.5, [&](const Progress& p) {
+      if (pull && p.reading == Reading::Vz && p.hasValue) vz.VanishNow();
+    });
     EXPECT_FALSE(o.ok) << c.what;
     EXPECT_THAT(o.error, HasSubstr("Vz (" + vz.MeterText() + "): " + c.reason)) << c.what;
   }
