@@ -123,7 +123,9 @@ class JsonCells {
     AppendJsonString(out, c.mode);
     out += ",\"angleColor\":";
     out += *color;
-    out += '}';
+    out += ",\"triangle\":\"";
+    out += engine::TriangleName(e.result.triangle());
+    out += "\"}";
   }
 
  private:

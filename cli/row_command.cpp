@@ -66,7 +66,7 @@ int RunRow(const Args& args, std::ostream& out, std::ostream& /*err*/) {
   if (ClickModeButtonTo(form, 1, mode) == 0) form.get<toolkit::CommandButton>("btnCalcAll").click();
 
   JsonWriter json;
-  WriteRowJson(json, form, 1, uncertainty ? &*uncertainty : nullptr);
+  WriteRowJson(json, window, 1, uncertainty ? &*uncertainty : nullptr);
   out << json.str() << "\n";
   return kExitOk;
 }

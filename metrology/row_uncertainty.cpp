@@ -121,8 +121,11 @@ RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& 
   u.angZ = CentralInterval(angZ);
   u.r = CentralInterval(r);
   u.x = CentralInterval(x);
+  // Readings that fit no triangle have no meaning to move around: such a row is
+  // ill-conditioned however narrow its draws come out.
   u.illConditioned = u.angZ.width() > kIllConditionedAngleWidth ||
-                     static_cast<double>(u.leftOut) > kIllConditionedLeftOutShare * static_cast<double>(u.drawn);
+                     static_cast<double>(u.leftOut) > kIllConditionedLeftOutShare * static_cast<double>(u.drawn) ||
+                     engine::SolveMagnitudeAndCosine(v, row.parameters).clamped;
   return u;
 }
 

@@ -40,8 +40,9 @@ struct RowUncertainty {
   Interval r;     // ohms (the R cell)
   Interval x;     // ohms, with the sign the row shows in its mode
   std::size_t drawn = 0;
-  std::size_t leftOut = 0;      // draws with a result that is not finite
-  bool illConditioned = false;  // an angle interval over 10 degrees, or over 1 % left out
+  std::size_t leftOut = 0;  // draws with a result that is not finite
+  // An angle interval over 10 degrees, over 1 % left out, or readings that fit no triangle.
+  bool illConditioned = false;
 };
 
 inline constexpr double kIllConditionedAngleWidth = 10;      // degrees

@@ -24,7 +24,7 @@ std::string CsvField(std::string_view text) {
 const std::vector<std::string_view>& CsvColumns() {
   static const std::vector<std::string_view> columns = {
       "row", "freq_mhz", "vrv", "vrm",   "vz",     "z_ohm", "ang_z_deg", "r_ohm",  "x_ohm", "rs_or_rp_ohm", "ls_uh",
-      "q",   "cs_pf",    "d",   "cp_pf", "rp_ohm", "rho",   "swr",       "folded", "mode",  "rm_ohm"};
+      "q",   "cs_pf",    "d",   "cp_pf", "rp_ohm", "rho",   "swr",       "folded", "mode",  "rm_ohm",       "clamped"};
   return columns;
 }
 
@@ -77,6 +77,8 @@ void AppendCsvLine(std::string& out, std::int64_t number, const analyzer::RowRes
   p = std::copy(mode.begin(), mode.end(), p);
   *p++ = ',';
   p = ExactNumberTo(p, r.rm);
+  *p++ = ',';
+  *p++ = r.clamped ? '1' : '0';
   out.append(buf.data(), p);
   if (withUncertainty) AppendUncertaintyFields(out, r.uncertainty);
   out += "\r\n";

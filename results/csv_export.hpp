@@ -21,7 +21,8 @@ const std::vector<std::string_view>& CsvColumns();
 // The header line and one line per evaluated row, by frequency; lines end with CR LF.
 // With `withUncertainty`, each line ends with its row's intervals (empty fields where
 // it has none): Z_lo, Z_hi, AngZ_lo, AngZ_hi, R_lo, R_hi, X_lo, X_hi, ill_conditioned,
-// the bounds in their shortest round-trip form, ill_conditioned as 1 or 0.
+// the bounds in their shortest round-trip form, ill_conditioned as 1 or 0. The column
+// clamped, after rm_ohm, is 1 for a row whose readings fit no triangle, 0 otherwise.
 std::string CsvText(const std::vector<analyzer::RowResult>& rows, bool withUncertainty = false);
 
 // The pieces of CsvText, for output that goes out a line at a time: the header line, and

@@ -97,6 +97,43 @@ TEST_F(UncertaintyTest, AnIllConditionedRowIsMarkedApartFromTheFoldedAngle) {
   EXPECT_EQ(toolkit::toString(label("AngZ1").backColor()), "#FFFFFF");
 }
 
+// Readings that fit no triangle warn on every value cell and mark the row ill-conditioned
+// at once, meter or not; the light red of the angle cell stays the fold's.
+TEST_F(UncertaintyTest, ReadingsThatFitNoTriangleAreWarnedOfOnEveryValueCell) {
+  struct Case {
+    const char *vrv, *vrm, *vz;
+    bool clamped;
+    const char* angleColor;
+  };
+  const Case cases[] = {
+      {"0.3", "0.5", "0.5", false, "#FFFFFF"},
+      {"0.2", "0.2", "0.9", false, "#FFC0C0"},  // folded
+      {"5", "0.1", "0.1", true, "#FFFFFF"},     // 2 Vrv above Vrm + Vz
+      {"0", "0.01", "5", true, "#FFC0C0"},      // folded beyond -1, then clamped
+  };
+  const char* const valueCells[] = {"Z1", "AngZ1", "R1lab", "X1", "Rs1", "LC1", "DQ1", "SWL1", "RO1"};
+  const toolkit::Color amber = toolkit::Color::fromRgb(kIllConditionedRgb);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.vrv) + " " + c.vrm + " " + c.vz);
+    typeRow(1, "3.6", c.vrv, c.vrm, c.vz);
+    clickMode(1, 3);
+    for (const char* cell : valueCells) {
+      EXPECT_EQ(label(cell).note(), c.clamped ? std::string(kNoTriangleNote) : std::string()) << cell;
+    }
+    for (const char* cell : {"Z1", "R1lab", "X1"}) EXPECT_EQ(label(cell).backColor() == amber, c.clamped) << cell;
+    EXPECT_EQ(toolkit::toString(label("AngZ1").backColor()), c.angleColor);
+    ASSERT_NE(window.rowEvaluation(1), nullptr);
+    EXPECT_EQ(window.rowEvaluation(1)->result.clamped, c.clamped);
+
+    // An interval that says nothing is wrong keeps the warning and the mark beside it.
+    ASSERT_TRUE(window.showUncertainty(1, requests.back().evaluation, Sample(false)));
+    EXPECT_EQ(label("Z1").note(), c.clamped ? "|Z| 51.23 \u2026 51.57 \u03A9, 95 %. " + std::string(kNoTriangleNote)
+                                            : "|Z| 51.23 \u2026 51.57 \u03A9, 95 %");
+    EXPECT_EQ(label("RO1").note(), c.clamped ? std::string(kNoTriangleNote) : std::string());
+    EXPECT_EQ(label("X1").backColor() == amber, c.clamped);
+  }
+}
+
 TEST_F(UncertaintyTest, AnAnswerForAnEarlierEvaluationOrAClosedWindowIsNotShown) {
   typeRow(1, "3.6", "0.3", "0.5", "0.5");
   clickMode(1, 1);

@@ -97,13 +97,14 @@ struct Reading {
   const char* mode;
 };
 
-// Worked, folded, nanofarad, empty, zero-frequency and negative rows, in every mode and
-// mode order, so that the first row button's history varies from line to line.
+// Worked, folded, clamped, nanofarad, empty, zero-frequency and negative rows, in every
+// mode and mode order, so that the first row button's history varies from line to line.
 const std::vector<Reading> kReadings = {
-    {"3.6", "0.3", "0.5", "0.5", "Ls"},  {"3.6", "0.3", "0.5", "0.5", "Ls"},   {"3.6", "0.3", "0.5", "0.5", "Cs"},
-    {"3.6", "0.3", "0.5", "0.5", "Cs"},  {"3.6", "0.3", "0.5", "0.5", "Cp"},   {"3.6", "0.2", "0.2", "0.9", "Ls"},
-    {"3.6", "0.05", "0.5", "0.6", "Cs"}, {"7.1", "0", "0", "0", "Cp"},         {"0", "0.3", "0.5", "0.5", "Cs"},
-    {"3.6", "-0.3", "0.5", "0.5", "Ls"}, {"14.2", "0.35", "0.5", "0.3", "Cp"}, {"1e1", ".3", "+0.5", "5E-1", "Ls"},
+    {"3.6", "5", "0.1", "0.1", "Cs"},    {"3.6", "0.3", "0.5", "0.5", "Ls"},  {"3.6", "0.3", "0.5", "0.5", "Ls"},
+    {"3.6", "0.3", "0.5", "0.5", "Cs"},  {"3.6", "0.3", "0.5", "0.5", "Cs"},  {"3.6", "0.3", "0.5", "0.5", "Cp"},
+    {"3.6", "0.2", "0.2", "0.9", "Ls"},  {"3.6", "0.05", "0.5", "0.6", "Cs"}, {"7.1", "0", "0", "0", "Cp"},
+    {"0", "0.3", "0.5", "0.5", "Cs"},    {"3.6", "-0.3", "0.5", "0.5", "Ls"}, {"14.2", "0.35", "0.5", "0.3", "Cp"},
+    {"1e1", ".3", "+0.5", "5E-1", "Ls"},
 };
 
 // The same, each at a frequency of its own, for Touchstone files.

@@ -193,6 +193,15 @@ TEST(RowUncertainty, DrawsWithoutAResultAreLeftOutAndMarkTheRow) {
   EXPECT_TRUE(std::isnan(n.z.lo) && std::isnan(n.x.hi));
 }
 
+// Readings that fit no triangle give the same clamped result in every draw: the
+// intervals come out narrow, and the row is ill-conditioned all the same.
+TEST(RowUncertainty, ReadingsThatFitNoTriangleMakeTheRowIllConditioned) {
+  const RowUncertainty u = ComputeRowUncertainty(RowOf(5, 0.1, 0.1, RowMode::Ls), kDefaultMeter, 2000);
+  EXPECT_LT(u.angZ.width(), kIllConditionedAngleWidth);
+  EXPECT_EQ(u.leftOut, 0u);
+  EXPECT_TRUE(u.illConditioned);
+}
+
 TEST(RowUncertainty, AFixedSeedGivesTheSameIntervalsEveryTime) {
   const UncertainRow row = RowOf(0.3, 0.5, 0.5, RowMode::Cp);
   const RowUncertainty a = ComputeRowUncertainty(row, kDefaultMeter);

@@ -233,7 +233,9 @@ TEST(DesktopUncertainty, TheProgramComputesWithTheMeterOfItsSettings) {
   base.get<toolkit::CommandButton>("Command1").click();
   ASSERT_TRUE(app.uncertainty().waitUntilIdle(20s));
   const std::string z = base.get<toolkit::Label>("Z1").caption();
-  EXPECT_EQ(base.get<toolkit::Label>("Z1").note(), "|Z| " + z + " \u2026 " + z + " \u03A9, 95 %");
+  // A first start's readings fit no triangle.
+  EXPECT_EQ(base.get<toolkit::Label>("Z1").note(),
+            "|Z| " + z + " \u2026 " + z + " \u03A9, 95 %. " + std::string(analyzer::kNoTriangleNote));
   app.closeAll();
 }
 

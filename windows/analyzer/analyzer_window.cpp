@@ -191,8 +191,16 @@ void AnalyzerWindow::EvaluateRow(int i) {
   row.x->setCaption(std::move(t.x));
   row.ro->setCaption(std::move(t.rho));
   row.swl->setCaption(std::move(t.swr));
+  rowEvaluations_[r] = e;
+  markRow(i, nullptr);
   if (onRowEvaluated) onRowEvaluated(i);
   requestUncertainty(i);
+}
+
+const RowEvaluation* AnalyzerWindow::rowEvaluation(int i) const {
+  if (!isRow(i)) return nullptr;
+  const std::optional<RowEvaluation>& e = rowEvaluations_[static_cast<std::size_t>(i)];
+  return e ? &*e : nullptr;
 }
 
 AnalyzerWindow::RowTexts AnalyzerWindow::rowTexts(int i) const {

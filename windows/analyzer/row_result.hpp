@@ -34,7 +34,8 @@ struct RowResult {
   double rho = 0;
   double swr = 0;
   bool folded = false;
-  double rm = 0;  // Rline the row was solved with, ohms
+  bool clamped = false;  // no triangle fits the readings: the cosine was clamped
+  double rm = 0;         // Rline the row was solved with, ohms
   // Beyond the row's cells: the 95 % intervals, once computed for this evaluation.
   std::optional<metrology::RowUncertainty> uncertainty;
 };

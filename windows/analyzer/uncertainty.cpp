@@ -1,7 +1,10 @@
 // The analyzer window's rows beyond their design: each evaluation asks for the row's
 // uncertainty, and the answer is shown on the row's cells if nothing has replaced it.
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
@@ -69,27 +72,49 @@ bool AnalyzerWindow::showUncertainty(int i, std::uint64_t evaluation, const metr
   if (!isRow(i) || !form_.isOpen()) return false;
   RowUncertaintyState& state = uncertainty_[static_cast<std::size_t>(i)];
   if (state.evaluation != evaluation) return false;
-  const Row& row = rows_[static_cast<std::size_t>(i)];
-  UncertaintyNotes notes = NotesOf(u);
-  row.z->setNote(std::move(notes.z));
-  row.angZ->setNote(std::move(notes.angZ));
-  row.r->setNote(std::move(notes.r));
-  row.x->setNote(std::move(notes.x));
-  for (toolkit::Label* cell : {row.z, row.r, row.x}) {
-    cell->setBackColor(u.illConditioned ? toolkit::Color::fromRgb(kIllConditionedRgb) : cell->design().back);
-  }
+  markRow(i, &u);
   state.shown = true;
   return true;
 }
 
 void AnalyzerWindow::clearUncertainty(int i) {
-  const Row& row = rows_[static_cast<std::size_t>(i)];
-  for (toolkit::Label* cell : {row.z, row.angZ, row.r, row.x}) cell->setNote({});
-  for (toolkit::Label* cell : {row.z, row.r, row.x}) cell->setBackColor(cell->design().back);
+  markRow(i, nullptr);
   uncertainty_[static_cast<std::size_t>(i)].shown = false;
 }
 
+void AnalyzerWindow::markRow(int i, const metrology::RowUncertainty* u) {
+  const Row& row = rows_[static_cast<std::size_t>(i)];
+  const RowEvaluation* e = rowEvaluation(i);
+  const bool clamped = e != nullptr && e->result.clamped;
+  // Readings that fit no triangle are reason enough; the meter's part is left unsaid.
+  std::optional<metrology::RowUncertainty> shown;
+  if (u != nullptr) {
+    shown = *u;
+    if (clamped) shown->illConditioned = false;
+  }
+  UncertaintyNotes notes = shown ? NotesOf(*shown) : UncertaintyNotes{};
+  const std::array<std::pair<toolkit::Label*, std::string*>, 9> cells = {{{row.z, &notes.z},
+                                                                          {row.angZ, &notes.angZ},
+                                                                          {row.r, &notes.r},
+                                                                          {row.x, &notes.x},
+                                                                          {row.rs, nullptr},
+                                                                          {row.lc, nullptr},
+                                                                          {row.dq, nullptr},
+                                                                          {row.swl, nullptr},
+                                                                          {row.ro, nullptr}}};
+  for (const auto& [cell, note] : cells) {
+    std::string text = note != nullptr ? std::move(*note) : std::string();
+    if (clamped) text.append(text.empty() ? "" : ". ").append(kNoTriangleNote);
+    cell->setNote(std::move(text));
+  }
+  const bool ill = clamped || (u != nullptr && u->illConditioned);
+  for (toolkit::Label* cell : {row.z, row.r, row.x}) {
+    cell->setBackColor(ill ? toolkit::Color::fromRgb(kIllConditionedRgb) : cell->design().back);
+  }
+}
+
 void AnalyzerWindow::forgetUncertainties() {
+  rowEvaluations_ = {};
   for (RowUncertaintyState& row : uncertainty_) {
     row.evaluation = ++evaluations_;
     row.input.reset();
