@@ -296,9 +296,11 @@ int RunBatch(const Args& args, Io& io) {
     }
     ApplyStateFile(*state, window);
   }
+  const std::array<const char*, 5> fields = {"Rm", "Req", "K1", "K2", "K3"};
   for (std::size_t i = 0; i < bar.size(); ++i) {
     const std::string* given = parsed.option(bar[i].first);
     if (given != nullptr) {
+      WarnIfReadInPart(err, "batch", fields[i], *given);
       form.get<toolkit::TextBox>(boxes[i]).userEdit(*given);
     } else if (state == nullptr) {
       form.get<toolkit::TextBox>(boxes[i]).userEdit(bar[i].second);

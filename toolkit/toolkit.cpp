@@ -43,6 +43,12 @@ void Control::setNote(std::string note) {
   notify();
 }
 
+bool Control::assignNote(std::string&& note) {
+  if (note == note_) return false;
+  note_ = std::move(note);
+  return true;
+}
+
 void Control::notify() {
   if (form_.observer_ != nullptr) form_.observer_->controlChanged(*this);
 }
@@ -51,13 +57,30 @@ TextBox::TextBox(Form& form, const ControlDesign& design) : Control(form, design
 
 void TextBox::setText(std::string text) {
   text_ = std::move(text);
+  checkText();
   notify();
   if (onChange) onChange();
 }
 
 void TextBox::userEdit(std::string text) {
   text_ = std::move(text);
+  // The view shows the text already; only a changed note or mark is news to it.
+  if (checkText()) notify();
   if (onChange) onChange();
+}
+
+void TextBox::setTextWarning(std::function<std::string(std::string_view text)> warning) {
+  textWarning_ = std::move(warning);
+  checkText();
+}
+
+bool TextBox::checkText() {
+  if (!textWarning_) return false;
+  std::string warning = textWarning_(text_);
+  const bool warned = !warning.empty();
+  const bool changed = warned != warned_;
+  warned_ = warned;
+  return assignNote(std::move(warning)) || changed;
 }
 
 Label::Label(Form& form, const ControlDesign& design)

@@ -133,6 +133,8 @@ class Control {
 
  protected:
   void notify();
+  // The note changed without telling the view; whether it changed.
+  bool assignNote(std::string&& note);
 
  private:
   friend class Form;
@@ -158,8 +160,22 @@ class TextBox final : public Control {
 
   std::function<void()> onChange;
 
+  // For a box whose text is read as a value: `warning` says what is wrong with a text
+  // (empty for a text that is fine). From now on every text the box takes, from code or
+  // from the user, becomes its note and sets its mark, before the change handler runs.
+  // The text it holds is checked at once, without a word to the view: set it while
+  // binding the window's controls, before the view shows them.
+  void setTextWarning(std::function<std::string(std::string_view text)> warning);
+  // Whether the box's text has a warning: the view marks the box.
+  bool warned() const { return warned_; }
+
  private:
+  // Whether the note or the mark changed.
+  bool checkText();
+
   std::string text_;
+  std::function<std::string(std::string_view)> textWarning_;
+  bool warned_ = false;
 };
 
 class Label final : public Control {

@@ -436,6 +436,23 @@ TEST(BatchCommand, MalformedLineStopsTheRunAfterTheLinesBeforeIt) {
   }
 }
 
+// The parameter options are typed into the bar's boxes: a text read only in part warns,
+// before any line is read, and the lines come out as for the texts as read.
+TEST(BatchCommand, ParameterTextsReadOnlyInPartWarnBeforeTheLines) {
+  const Outcome b = Batch({"--rm", "50,5", "--k3", "1.04x"}, "3.6,0.3,0.5,0.5\n");
+  EXPECT_EQ(b.code, kExitOk);
+  EXPECT_EQ(b.err,
+            "tavrelle-cli batch: Rm \"50,5\" is read as 50\n"
+            "tavrelle-cli batch: K3 \"1.04x\" is read as 1.04\n");
+  EXPECT_EQ(b.out, Batch({"--rm", "50", "--k3", "1.04"}, "3.6,0.3,0.5,0.5\n").out);
+  // A failure after them is still its own last line.
+  const Outcome failed = Batch({"--rm", "50,5"}, "3.6,x,0.5,0.5\n");
+  EXPECT_EQ(failed.code, kExitFailure);
+  EXPECT_EQ(failed.err,
+            "tavrelle-cli batch: Rm \"50,5\" is read as 50\n"
+            "tavrelle-cli batch: line 1: Vrv \"x\" is not a number\n");
+}
+
 TEST(BatchCommand, TouchstoneNeedsAPositiveRmBeforeAnyInputIsRead) {
   const Outcome b = Batch({"--format", "s1p", "--rm", "0"}, "3.6,0.3,0.5,0.5\nnot a line\n");
   EXPECT_EQ(b.code, kExitFailure);

@@ -63,6 +63,36 @@ TEST(RowCommand, SaysWhetherTheReadingsFitFoldOrFitNoTriangle) {
   EXPECT_NE(RunInProcess({"3.6", "5", "0.1", "0.1"}).out.find(R"("AngZ":"0.0")"), std::string::npos);
 }
 
+// A text that its box reads only in part: one warning line for each, naming the field,
+// and the output and the exit status of the texts as read.
+TEST(RowCommand, WarnsOfEachTextReadOnlyInPart) {
+  const struct {
+    Args args;
+    Args asRead;
+    const char* err;
+  } cases[] = {
+      {{"3.6", "1,2913", "0.5", "0.5"}, {"3.6", "1", "0.5", "0.5"}, "tavrelle-cli row: Vrv \"1,2913\" is read as 1\n"},
+      {{"--rm", "50 ohm", "--k2", "x", "3.6MHz", "0.3", "0,5", "0.5"},
+       {"--rm", "50", "--k2", "0", "3.6", "0.3", "0", "0.5"},
+       "tavrelle-cli row: Rm \"50 ohm\" is read as 50\n"
+       "tavrelle-cli row: K2 \"x\" is read as 0\n"
+       "tavrelle-cli row: Freq \"3.6MHz\" is read as 3.6\n"
+       "tavrelle-cli row: Vrm \"0,5\" is read as 0\n"},
+      {{"--", "3.6", "0.3", "0.5", "0.5\x1b[2J"},
+       {"3.6", "0.3", "0.5", "0.5"},
+       "tavrelle-cli row: Vz \"0.5\\x1b[2J\" is read as 0.5\n"},
+      {{"--req", "", "3.6", " 0.3 ", "5e-1", "0.5"}, {"--req", "0", "3.6", "0.3", "0.5", "0.5"}, ""},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = RunInProcess(c.args);
+    const Outcome clean = RunInProcess(c.asRead);
+    EXPECT_EQ(r.code, kExitOk);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, clean.out);
+    EXPECT_EQ(clean.err, "");
+  }
+}
+
 TEST(RowCommand, OptionsAreTypedIntoTheParameterBar) {
   // The defaults are the options written out.
   EXPECT_EQ(RunInProcess(

@@ -75,6 +75,11 @@ void AnalyzerWindow::Form_Create() {
   vos2Txt_ = &form_.get<toolkit::TextBox>("Vos2txt");
   vos3Txt_ = &form_.get<toolkit::TextBox>("Vos3txt");
 
+  // Every box is read as a number: one read only in part says how.
+  for (const auto& control : form_.controls()) {
+    if (auto* box = dynamic_cast<toolkit::TextBox*>(control.get())) box->setTextWarning(engine::HowTextIsRead);
+  }
+
   rline_->onChange = [this] { Rline_Change(); };
   reqTxt_->onChange = [this] { ReqTxt_Change(); };
   kv2Txt_->onChange = [this] { Kv2txt_Change(); };
