@@ -20,6 +20,7 @@
 #include "qt/smith_chart_widget.hpp"
 #include "results/results_book.hpp"
 #include "results/smith.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace tav::results::qt {
 namespace {
@@ -36,7 +37,8 @@ void SetUpView(QChartView* view, const QString& objectName, const QString& descr
   QChart* chart = view->chart();
   view->setObjectName(objectName);
   view->setAccessibleName(chart->title());
-  view->setAccessibleDescription(objectName + ": " + description);
+  view->setAccessibleDescription(
+      QString::fromStdString(toolkit::AccessibleText(objectName.toStdString(), description.toStdString())));
   view->setRenderHint(QPainter::Antialiasing);
   view->setMinimumSize(240, 160);
 }
@@ -115,7 +117,8 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("Results");
   setWindowTitle("Results");
   setAccessibleName("Results");
-  setAccessibleDescription("Results: Smith chart and plots of the evaluated rows");
+  setAccessibleDescription(
+      QString::fromStdString(toolkit::AccessibleText("Results", "Smith chart and plots of the evaluated rows")));
   resize(1000, 520);
 
   smith_ = new SmithChartWidget;

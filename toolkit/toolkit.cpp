@@ -30,12 +30,14 @@ void Control::setVisible(bool v) {
   notify();
 }
 
-std::string Control::accessibleDescription() const {
-  std::string text = design_.name;
-  if (!design_.description.empty()) text.append(": ").append(design_.description);
-  if (!note_.empty()) text.append(". ").append(note_);
+std::string AccessibleText(std::string_view name, std::string_view description, std::string_view note) {
+  std::string text(description);
+  if (!note.empty()) text.append(text.empty() ? "" : ". ").append(note);
+  if (!name.empty()) text.append(text.empty() ? "[" : " [").append(name).append("]");
   return text;
 }
+
+std::string Control::accessibleDescription() const { return AccessibleText(design_.name, design_.description, note_); }
 
 void Control::setNote(std::string note) {
   if (note == note_) return;

@@ -33,6 +33,11 @@ struct Color {
 // "#RRGGBB" for a fixed colour, the role name for a system colour.
 std::string toString(const Color& c);
 
+// What screen readers hear of a control beyond its name: the words first, then its
+// design name in brackets, "row 3 impedance magnitude, ohms [Z3]"; a note on what it
+// shows now comes between them, "... ohms. |Z| 51.23 … 51.57 Ω, 95 % [Z3]".
+std::string AccessibleText(std::string_view name, std::string_view description, std::string_view note = {});
+
 enum class Align { Left, Center, Right };
 enum class Border { None, Single, Standard };
 
@@ -123,7 +128,7 @@ class Control {
   bool visible() const { return visible_; }
   void setVisible(bool v);
 
-  // Accessible text: "Z3: row 3 impedance magnitude, ohms", and the note after it.
+  // AccessibleText of its name, description and note.
   std::string accessibleDescription() const;
 
   // A note on what the control shows now, beyond its design: the view gives it as the

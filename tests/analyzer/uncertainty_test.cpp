@@ -71,7 +71,7 @@ TEST_F(UncertaintyTest, TheIntervalsBecomeTheCellsNotesInTheirNumberForms) {
   EXPECT_EQ(label("R1lab").note(), "R 18.21 \u2026 18.52 \u03A9, 95 %");
   EXPECT_EQ(label("X1").note(), "X -51.60 \u2026 -50.59 \u03A9, 95 %");
   EXPECT_EQ(label("R1lab").accessibleDescription(),
-            "R1lab: " + label("R1lab").design().description + ". R 18.21 \u2026 18.52 \u03A9, 95 %");
+            label("R1lab").design().description + ". R 18.21 \u2026 18.52 \u03A9, 95 % [R1lab]");
   EXPECT_TRUE(label("RO1").note().empty());
   EXPECT_EQ(read(1), shown);
   EXPECT_EQ(label("Z1").backColor(), label("Z1").design().back);

@@ -170,7 +170,7 @@ TEST(CellNotes, AreTheLabelsTooltipAndPartOfTheirAccessibleDescription) {
   z.setNote("|Z| 1.00 \u2026 2.00 \u03A9, 95 %");
   renderer.flush();
   EXPECT_EQ(widget->toolTip(), QString::fromUtf8("|Z| 1.00 \u2026 2.00 \u03A9, 95 %"));
-  EXPECT_TRUE(widget->accessibleDescription().endsWith(QString::fromUtf8(". |Z| 1.00 \u2026 2.00 \u03A9, 95 %")));
+  EXPECT_TRUE(widget->accessibleDescription().endsWith(QString::fromUtf8(". |Z| 1.00 \u2026 2.00 \u03A9, 95 % [Z4]")));
   // A caption too wide for the cell is cut, and the tooltip gives it whole before the note.
   z.setCaption("1.79769313486232E+308");
   renderer.flush();
