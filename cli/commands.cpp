@@ -4,6 +4,7 @@
 
 #include "cli/batch_command.hpp"
 #include "cli/calibration_commands.hpp"
+#include "cli/meters_commands.hpp"
 #include "cli/row_command.hpp"
 #include "cli/rows_command.hpp"
 #include "cli/state_command.hpp"
@@ -69,6 +70,33 @@ const std::string kBatchHelp =
     "  --format F     csv, json or s1p (default csv)\n" +
     std::string(kMeterHelp);
 
+const std::string kReadHelp = std::string(
+                                  "Takes the three readings of a row from bench meters through libsigrok and prints\n"
+                                  "the JSON that `row` prints for FREQ and those readings, with \"readings\" added:\n"
+                                  "the three texts as they went into the boxes. Each reading is the median of the\n"
+                                  "first three samples in a row that lie within 0.05 % of it (1 uV near 0).\n"
+                                  "A METER is a libsigrok driver and its options, as sigrok-cli takes them:\n"
+                                  "DRIVER[:conn=...][:serialcomm=...], e.g. uni-t-ut61e-ser:conn=/dev/ttyUSB0 or\n"
+                                  "scpi-dmm:conn=tcp-raw/192.168.1.20/5025 (`tavrelle-cli meters` lists drivers).\n"
+                                  "  --vrv METER --vrm METER --vz METER\n"
+                                  "                 a meter for each reading, read at the same time\n"
+                                  "  --single METER one meter for all three: before each reading it asks on stderr\n"
+                                  "                 to move the probes and waits for a line on standard input\n"
+                                  "  --settle S     seconds a reading may take to settle (default 10)\n") +
+                              std::string(kParameterHelp) +
+                              "  --mode M       the row's mode: Ls, Cs or Cp (default Ls)\n" + std::string(kMeterHelp) +
+                              "A meter that measures anything but DC volts, an overload, no steady reading in\n"
+                              "time, no answer for 3 s and every other failure end the run with exit 1 and one\n"
+                              "line naming the reading and the meter; nothing is printed on stdout then.\n";
+
+constexpr std::string_view kMetersHelp =
+    "Lists libsigrok's multimeter drivers, a name and a description a line. With --scan,\n"
+    "lists the devices the driver finds with those options instead, each as the METER\n"
+    "text that `read` takes and a description, e.g.\n"
+    "  tavrelle-cli meters --scan uni-t-ut61e-ser:conn=/dev/ttyUSB0\n"
+    "  tavrelle-cli meters --scan scpi-dmm:conn=tcp-raw/192.168.1.20/5025\n"
+    "Finding none is a failure (exit 1) with the reason.\n";
+
 constexpr std::string_view kUsage =
     "usage: tavrelle-cli COMMAND [OPTIONS] ARGS...\n"
     "       tavrelle-cli COMMAND --help\n"
@@ -92,6 +120,8 @@ const std::vector<CommandEntry>& Commands() {
       {"batch", kBatchSynopsis, kBatchHelp, RunBatch},
       {"rows", kRowsSynopsis, kRowsHelp, [](const Args& a, Io& io) { return RunRows(a, io.out, io.err); }},
       {"state", kStateSynopsis, kStateHelp, [](const Args& a, Io& io) { return RunState(a, io.out, io.err); }},
+      {"read", kReadSynopsis, kReadHelp, RunRead},
+      {"meters", kMetersSynopsis, kMetersHelp, RunMeters},
   };
   return table;
 }

@@ -9,13 +9,18 @@
 
 #include "results/csv_reader.hpp"
 
+namespace tav::meters {
+class Backend;
+}
+
 namespace tav::cli {
 
-// Where a command reads and writes.
+// Where a command reads and writes, and the bench meters that `read` and `meters` ask.
 struct Io {
   results::ByteSource& in;
   std::ostream& out;
   std::ostream& err;
+  meters::Backend* meters = nullptr;
 };
 
 // Standard input, output and error may be closed when the program starts. A file opened

@@ -25,7 +25,7 @@ std::string OptionOr(const ParsedArgs& parsed, const std::string& name, std::str
 
 }  // namespace
 
-int RunRow(const Args& args, std::ostream& out, std::ostream& err) {
+int RunRow(const Args& args, std::ostream& out, std::ostream& err, std::string_view command) {
   const ParsedArgs parsed = ParseArgs(args, {"rm", "req", "k1", "k2", "k3", "mode", "meter"});
   const std::optional<metrology::MeterModel> meter = MeterOption(parsed);
   const std::string mode = OptionOr(parsed, "mode", std::string(engine::Caption(engine::RowMode::Ls)));
@@ -65,7 +65,7 @@ int RunRow(const Args& args, std::ostream& out, std::ostream& err) {
       {"Vz1txt", "Vz", parsed.positional[3]},
   }};
   for (const Typed& t : typed) {
-    WarnIfReadInPart(err, "row", t.field, t.text);
+    WarnIfReadInPart(err, command, t.field, t.text);
     form.get<toolkit::TextBox>(t.box).userEdit(t.text);
   }
 

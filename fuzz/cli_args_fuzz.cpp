@@ -6,7 +6,8 @@
 // final line end, only valid UTF-8. It runs in a directory of its own, holding a state
 // file and a readings file, with every "/" taken out of the arguments so that any file
 // it names lies there. The calibration search is only checked, not run: it takes
-// milliseconds.
+// milliseconds. `read` and `meters` get meters that fail at once: the fuzzer opens no
+// device, scans nothing and never waits.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "cli/command.hpp"
 #include "cli/commands.hpp"
 #include "cli/io.hpp"
+#include "meters/meters.hpp"
 #include "results/csv_reader.hpp"
 #include "store/module1.hpp"
 #include "store/state_file.hpp"
@@ -120,6 +122,35 @@ std::string AfterWarnings(const std::string& err) {
   return err.substr(at);
 }
 
+// Meters that are never there: each job ends at once, on the caller's thread.
+class NoMeters : public tav::meters::Backend {
+  struct Done : tav::meters::Job {
+    void Cancel() override {}
+    void Proceed() override {}
+  };
+  static constexpr const char* kWhy = "no meters in the fuzzer";
+
+ public:
+  std::unique_ptr<tav::meters::Job> ListDrivers(std::function<void(const tav::meters::DriversOutcome&)> done) override {
+    done({false, {}, kWhy});
+    return std::make_unique<Done>();
+  }
+  std::unique_ptr<tav::meters::Job> Scan(const std::string&,
+                                         std::function<void(const tav::meters::ScanOutcome&)> done) override {
+    done({false, {}, kWhy});
+    return std::make_unique<Done>();
+  }
+  std::unique_ptr<tav::meters::Job> Test(const std::string&, double, std::function<void(const tav::meters::Progress&)>,
+                                         std::function<void(const tav::meters::TestOutcome&)> done) override {
+    done({false, false, "", kWhy});
+    return std::make_unique<Done>();
+  }
+  std::unique_ptr<tav::meters::Job> ReadRow(const tav::meters::RowPlan&, tav::meters::RowCallbacks callbacks) override {
+    callbacks.done({false, false, {}, kWhy});
+    return std::make_unique<Done>();
+  }
+};
+
 // The sandbox, and the directory the fuzzer itself works in (its corpus may be named
 // relative to it).
 std::string sandbox;
@@ -172,11 +203,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   tav::results::TextSource in(kReadings);
   std::ostringstream out, err;
-  tav::cli::Io io{in, out, err};
+  NoMeters meters;
+  tav::cli::Io io{in, out, err, &meters};
   const int code = tav::cli::RunCommandLine(args, io, "0.0.0");
   const std::string o = out.str(), e = err.str();
   // Texts a box reads only in part may come first, a warning line each.
   const std::string rest = AfterWarnings(e);
+  // With no meter there, reading or listing them can only fail, or print its help.
+  if (!args.empty() && (args[0] == "read" || args[0] == "meters"))
+    check(code != tav::cli::kExitOk || o.starts_with("usage: "));
   switch (code) {
     case tav::cli::kExitOk:
       check(rest.empty() && !o.empty());

@@ -5,8 +5,10 @@
 // symmetric 95 % interval).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "engine/impedance_solver.hpp"
@@ -44,6 +46,19 @@ struct RowUncertainty {
   // An angle interval over 10 degrees, over 1 % left out, or readings that fit no triangle.
   bool illConditioned = false;
 };
+
+// Every interval of a row under the key of the result cell it belongs to, in the order
+// of the row's cells: what tables and exports go through.
+struct IntervalCell {
+  std::string_view key;
+  Interval RowUncertainty::*interval;
+};
+inline constexpr std::array<IntervalCell, 4> kIntervalCells{{
+    {"Z", &RowUncertainty::z},
+    {"AngZ", &RowUncertainty::angZ},
+    {"R", &RowUncertainty::r},
+    {"X", &RowUncertainty::x},
+}};
 
 inline constexpr double kIllConditionedAngleWidth = 10;      // degrees
 inline constexpr double kIllConditionedLeftOutShare = 0.01;  // of the draws

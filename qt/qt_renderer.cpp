@@ -106,6 +106,10 @@ QtRenderer::QtRenderer() {
   syncTimer_.setSingleShot(true);
   syncTimer_.setInterval(0);
   QObject::connect(&syncTimer_, &QTimer::timeout, &syncTimer_, [this] { sync(); });
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    QObject::connect(app, &QApplication::focusChanged, &syncTimer_,
+                     [this](QWidget*, QWidget* now) { focusMoved(now); });
+  }
 }
 
 QtRenderer::~QtRenderer() {
@@ -170,6 +174,28 @@ void QtRenderer::Binding::formClosed(toolkit::Form&) { renderer_.destroyView(*th
 
 void QtRenderer::Binding::formRaised(toolkit::Form&) {
   if (view) renderer_.raise(*view);
+}
+
+void QtRenderer::Binding::focusRequested(toolkit::Control& control) {
+  if (!view || control.index() >= view->entries.size()) return;
+  const Entry& e = view->entries[control.index()];
+  if (e.control == &control && e.widget != nullptr) e.widget->setFocus(Qt::OtherFocusReason);
+}
+
+// Each window keeps the control that last had its focus, as Qt keeps its focus widget:
+// focus going to another window leaves it as it was.
+void QtRenderer::focusMoved(QWidget* now) {
+  if (now == nullptr) return;
+  for (auto& [form, binding] : bindings_) {
+    View* view = binding->view.get();
+    if (view == nullptr || view->window != now->window()) continue;
+    toolkit::Control* control = nullptr;
+    for (const Entry& e : view->entries) {
+      if (e.widget != nullptr && (e.widget == now || e.widget->isAncestorOf(now))) control = e.control;
+    }
+    binding->form().noteFocus(control);
+    return;
+  }
 }
 
 void QtRenderer::open(Binding& binding) {
@@ -442,6 +468,7 @@ void QtRenderer::build(View& view) {
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), win);
     QObject::connect(f10, &QShortcut::activated, view.binder.get(), [bar] { openFirstMenu(bar); });
   }
+  bindKeys(view);
   std::vector<QWidget*> fillers;
   for (Entry& e : view.entries) {
     if (e.control->design().fillsWindow && e.widget != nullptr) fillers.push_back(e.widget);
@@ -686,6 +713,26 @@ void QtRenderer::addSubmenu(View& view, QMenu* menu, toolkit::MenuItem& title) {
 void QtRenderer::bindAction(View& view, QAction* action, toolkit::MenuItem* item) {
   action->setObjectName(toQString(item->name()));
   QObject::connect(action, &QAction::triggered, view.binder.get(), [this, item] { userMenu(*item); });
+}
+
+// A key of a menu item is shown beside it and works while the menu is shut; a key of a
+// command of the window's own is an action of the window.
+void QtRenderer::bindKeys(View& view) {
+  QWidget* win = view.window;
+  for (const toolkit::KeyDesign& k : view.form->design().keys) {
+    toolkit::MenuItem* item = view.form->findMenu(k.command);
+    if (item == nullptr) continue;
+    const QKeySequence keys(toQString(k.keys), QKeySequence::PortableText);
+    auto* action = win->findChild<QAction*>(toQString(k.command));
+    if (action == nullptr) {
+      action = new QAction(win);
+      action->setText(toQString(k.description));
+      bindAction(view, action, item);
+      win->addAction(action);
+    }
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+  }
 }
 
 void QtRenderer::placeWindow(View& view) {

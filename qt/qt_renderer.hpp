@@ -102,6 +102,7 @@ class QtRenderer final {
     void formOpened(toolkit::Form& form) override;
     void formClosed(toolkit::Form& form) override;
     void formRaised(toolkit::Form& form) override;
+    void focusRequested(toolkit::Control& control) override;
 
     toolkit::Form& form() const { return form_; }
     std::unique_ptr<View> view;  // while the form is open
@@ -122,6 +123,8 @@ class QtRenderer final {
   void buildMenus(View& view, QMenuBar* bar);
   void addSubmenu(View& view, QMenu* menu, toolkit::MenuItem& title);
   void bindAction(View& view, QAction* action, toolkit::MenuItem* item);
+  void bindKeys(View& view);
+  void focusMoved(QWidget* now);
   void placeWindow(View& view);
   void destroyView(Binding& binding);
 

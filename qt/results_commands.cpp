@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* kNothingEvaluated = "No row has been evaluated yet, so there is nothing to export.";
 constexpr const char* kNoFrequency = "No evaluated row has a frequency, so there is nothing to export.";
+constexpr const char* kNothingLeft = "No evaluated row is left to export.";
 constexpr const char* kLastFolderKey = "export/lastFolder";
 
 QSettings Settings() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tavrelle", "Tavrelle"); }
@@ -48,6 +49,9 @@ DesktopHooks DesktopHooks::Dialogs() {
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+  };
+  h.inform = [](QWidget* parent, const QString& title, const QString& message) {
+    QMessageBox::information(parent, title, message);
   };
   h.rememberFolder = [](const QString& folder) { Settings().setValue(kLastFolderKey, folder); };
   return h;
@@ -168,8 +172,12 @@ bool ResultsCommands::save(QWidget* parent, const QString& caption, const QStrin
     return false;
   }
   if (hooks_.rememberFolder) hooks_.rememberFolder(QFileInfo(path).absolutePath());
-  if (!note.empty())
-    hooks_.tell(parent, caption, QFileInfo(path).fileName() + " was written.\n" + QString::fromStdString(note));
+  const QString written = QFileInfo(path).fileName() + " was written.";
+  if (!note.empty()) {
+    hooks_.tell(parent, caption, written + "\n" + QString::fromStdString(note));
+  } else if (hooks_.inform) {
+    hooks_.inform(parent, caption, written);
+  }
   return true;
 }
 
@@ -181,10 +189,33 @@ bool ResultsCommands::exportTouchstone(QWidget* parent) {
   }
   const ExportRows rows = book_.forTouchstone();
   if (rows.rows.empty()) {
-    hooks_.tell(parent, caption, QString(kNoFrequency) + "\n" + QString::fromStdString(LeftOutNote(rows)));
+    hooks_.tell(
+        parent, caption,
+        QString(rows.edited.empty() ? kNoFrequency : kNothingLeft) + "\n" + QString::fromStdString(LeftOutNote(rows)));
     return false;
   }
-  const ExportText text = TouchstoneText(rows.rows, context_());
+  // One file has one reference and one header: that of the rows' own evaluation, not
+  // that of the parameter bar, which may have changed since.
+  ExportContext ctx = context_();
+  const RowParameters now{ctx.rm, ctx.req, ctx.k1, ctx.k2, ctx.k3};
+  if (const std::vector<int> again = RowsToEvaluateAgain(rows.rows, now); !again.empty()) {
+    hooks_.tell(parent, caption,
+                QString::fromStdString("The rows were evaluated with different parameters (Rm, Req, K1 to K3), and "
+                                       "one Touchstone file has one reference. Evaluate " +
+                                       RowList(again) + " again (Calc All) to export them together. " +
+                                       "Nothing was written."));
+    return false;
+  }
+  const RowParameters with = ParametersOf(rows.rows.front());
+  ctx.rm = with.rm;
+  ctx.req = with.req;
+  ctx.k1 = with.k1;
+  ctx.k2 = with.k2;
+  ctx.k3 = with.k3;
+  std::vector<std::string> notes;
+  for (const int row : rows.edited)
+    notes.push_back("Row " + std::to_string(row) + " left out: edited since its evaluation");
+  const ExportText text = TouchstoneText(rows.rows, ctx, notes);
   if (!text.ok) {
     hooks_.tell(parent, caption, QString::fromStdString(text.error));
     return false;
@@ -203,11 +234,15 @@ bool ResultsCommands::exportCsv(QWidget* parent) {
     hooks_.tell(parent, caption, QString(kNoFrequency) + "\n" + QString::fromStdString(LeftOutNote(rows)));
     return false;
   }
-  return save(parent, caption, "CSV (*.csv)", "csv", CsvText(rows.rows), LeftOutNote(rows));
+  CsvOptions options;
+  options.uncertainty = AnyIntervals(rows.rows);
+  options.provenance = true;
+  options.edited = rows.edited;
+  return save(parent, caption, "CSV (*.csv)", "csv", CsvText(rows.rows, options), LeftOutNote(rows));
 }
 
 void ResultsCommands::copyTable(const toolkit::Form& base) {
-  QGuiApplication::clipboard()->setText(QString::fromStdString(TabSeparated(ShownTable(base))));
+  QGuiApplication::clipboard()->setText(QString::fromStdString(TabSeparated(CopiedTable(base, book_))));
 }
 
 }  // namespace tav::results::qt

@@ -30,6 +30,8 @@ struct DesktopHooks {
       chooseSavePath;
   // A modal message box with an OK button.
   std::function<void(QWidget* parent, const QString& title, const QString& message)> tell;
+  // The same for news that is no warning: a file written as asked.
+  std::function<void(QWidget* parent, const QString& title, const QString& message)> inform;
   // The folder of the last export, kept from run to run, and its update.
   std::function<QString()> lastFolder;
   std::function<void(const QString& folder)> rememberFolder;
@@ -67,14 +69,18 @@ class ResultsCommands {
   // Closes the Results window if it is open: it goes with the main window.
   void closeResults();
 
-  // "Export Touchstone..." and "Export CSV...": true when a file was written. Rows
-  // without a frequency are left out, and for Touchstone, of rows at one frequency all
-  // but the last evaluated; a message then says which.
+  // "Export Touchstone..." and "Export CSV...": true when a file was written, which a
+  // message then says. Rows without a frequency are left out, and for Touchstone the
+  // rows edited since their evaluation and, of rows at one frequency, all but the last
+  // evaluated; the message says which. A Touchstone file records the parameters its
+  // rows were evaluated with: rows evaluated with different ones give no file but the
+  // rows to evaluate again. CSV gives each row's parameters, and its intervals when any
+  // row has them.
   bool exportTouchstone(QWidget* parent);
   bool exportCsv(QWidget* parent);
 
-  // "Copy Table": the analyzer window's parameters and rows as shown, tab-separated, to
-  // the clipboard.
+  // "Copy Table": the analyzer window's rows as CopiedTable gives them, tab-separated,
+  // to the clipboard.
   void copyTable(const toolkit::Form& base);
 
  private:

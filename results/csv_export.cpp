@@ -24,7 +24,7 @@ std::string CsvField(std::string_view text) {
 const std::vector<std::string_view>& CsvColumns() {
   static const std::vector<std::string_view> columns = {
       "row", "freq_mhz", "vrv", "vrm",   "vz",     "z_ohm", "ang_z_deg", "r_ohm",  "x_ohm", "rs_or_rp_ohm", "ls_uh",
-      "q",   "cs_pf",    "d",   "cp_pf", "rp_ohm", "rho",   "swr",       "folded", "mode",  "rm_ohm",       "clamped"};
+      "q",   "cs_pf",    "d",   "cp_pf", "rp_ohm", "rho",   "swr",       "folded", "mode",  "rm_ohm"};
   return columns;
 }
 
@@ -32,18 +32,20 @@ namespace {
 
 // The columns of the intervals, after all others, each with its comma first.
 void AppendUncertaintyHeader(std::string& out) {
-  for (const char* column : {"Z_lo", "Z_hi", "AngZ_lo", "AngZ_hi", "R_lo", "R_hi", "X_lo", "X_hi", "ill_conditioned"}) {
-    out.append(",").append(column);
+  for (const metrology::IntervalCell& cell : metrology::kIntervalCells) {
+    out.append(",").append(cell.key).append("_lo,").append(cell.key).append("_hi");
   }
+  out.append(",ill_conditioned");
 }
 
 // The bounds in their shortest round-trip form, ill_conditioned as 1 or 0.
 void AppendUncertaintyFields(std::string& out, const std::optional<metrology::RowUncertainty>& u) {
   if (!u) {
-    out.append(9, ',');
+    out.append(2 * metrology::kIntervalCells.size() + 1, ',');
     return;
   }
-  for (const metrology::Interval& i : {u->z, u->angZ, u->r, u->x}) {
+  for (const metrology::IntervalCell& cell : metrology::kIntervalCells) {
+    const metrology::Interval& i = (*u).*cell.interval;
     out.append(",").append(ExactNumber(i.lo)).append(",").append(ExactNumber(i.hi));
   }
   out.append(u->illConditioned ? ",1" : ",0");
@@ -51,17 +53,17 @@ void AppendUncertaintyFields(std::string& out, const std::optional<metrology::Ro
 
 }  // namespace
 
-void AppendCsvHeader(std::string& out, bool withUncertainty) {
+namespace {
+
+void AppendColumns(std::string& out) {
   const auto& columns = CsvColumns();
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) out.push_back(',');
     out += CsvField(columns[i]);
   }
-  if (withUncertainty) AppendUncertaintyHeader(out);
-  out += "\r\n";
 }
 
-void AppendCsvLine(std::string& out, std::int64_t number, const analyzer::RowResult& r, bool withUncertainty) {
+void AppendFields(std::string& out, std::int64_t number, const analyzer::RowResult& r) {
   // No field of a line needs quotes: numbers, NaN, Inf, and the captions Ls, Cs and Cp.
   std::array<char, 21 * kExactNumberMax> buf;  // NOLINT: written before it is read
   char* p = std::to_chars(buf.data(), buf.data() + kExactNumberMax, number).ptr;
@@ -77,17 +79,53 @@ void AppendCsvLine(std::string& out, std::int64_t number, const analyzer::RowRes
   p = std::copy(mode.begin(), mode.end(), p);
   *p++ = ',';
   p = ExactNumberTo(p, r.rm);
-  *p++ = ',';
-  *p++ = r.clamped ? '1' : '0';
   out.append(buf.data(), p);
+}
+
+}  // namespace
+
+void AppendCsvHeader(std::string& out, bool withUncertainty) {
+  AppendColumns(out);
+  out += ",clamped";
+  if (withUncertainty) AppendUncertaintyHeader(out);
+  out += "\r\n";
+}
+
+void AppendCsvLine(std::string& out, std::int64_t number, const analyzer::RowResult& r, bool withUncertainty) {
+  AppendFields(out, number, r);
+  out += r.clamped ? ",1" : ",0";
   if (withUncertainty) AppendUncertaintyFields(out, r.uncertainty);
   out += "\r\n";
 }
 
 std::string CsvText(const std::vector<analyzer::RowResult>& rows, bool withUncertainty) {
+  CsvOptions options;
+  options.uncertainty = withUncertainty;
+  return CsvText(rows, options);
+}
+
+std::string CsvText(const std::vector<analyzer::RowResult>& rows, const CsvOptions& options) {
   std::string out;
-  AppendCsvHeader(out, withUncertainty);
-  for (const auto& r : EvaluatedByFrequency(rows)) AppendCsvLine(out, r.row, r, withUncertainty);
+  if (!options.provenance) {
+    AppendCsvHeader(out, options.uncertainty);
+    for (const auto& r : EvaluatedByFrequency(rows)) AppendCsvLine(out, r.row, r, options.uncertainty);
+    return out;
+  }
+  // The values, the parameters beside rm_ohm, clamped, the intervals and the note.
+  AppendColumns(out);
+  out += ",req,k1,k2,k3,clamped";
+  if (options.uncertainty) AppendUncertaintyHeader(out);
+  out += ",note\r\n";
+  for (const auto& r : EvaluatedByFrequency(rows)) {
+    std::string line;
+    AppendFields(line, r.row, r);
+    for (const double v : {r.req, r.k1, r.k2, r.k3}) line.append(",").append(ExactNumber(v));
+    line.append(r.clamped ? ",1" : ",0");
+    if (options.uncertainty) AppendUncertaintyFields(line, r.uncertainty);
+    const bool edited = std::find(options.edited.begin(), options.edited.end(), r.row) != options.edited.end();
+    line.append(edited ? ",edited" : ",");
+    out += line + "\r\n";
+  }
   return out;
 }
 

@@ -18,11 +18,21 @@ std::string CsvField(std::string_view text);
 // The header line's column names, in order.
 const std::vector<std::string_view>& CsvColumns();
 
+struct CsvOptions {
+  // Each line ends with its row's intervals (empty fields where it has none): Z_lo,
+  // Z_hi, AngZ_lo, AngZ_hi, ... for every interval a row has, then ill_conditioned; the
+  // bounds in their shortest round-trip form, ill_conditioned as 1 or 0.
+  bool uncertainty = false;
+  // How each row was made: its req, k1, k2 and k3 beside rm_ohm, and a last column
+  // `note` that holds "edited" for the rows in `edited` (row numbers).
+  bool provenance = false;
+  std::vector<int> edited;
+};
+
 // The header line and one line per evaluated row, by frequency; lines end with CR LF.
-// With `withUncertainty`, each line ends with its row's intervals (empty fields where
-// it has none): Z_lo, Z_hi, AngZ_lo, AngZ_hi, R_lo, R_hi, X_lo, X_hi, ill_conditioned,
-// the bounds in their shortest round-trip form, ill_conditioned as 1 or 0. The column
-// clamped, after rm_ohm, is 1 for a row whose readings fit no triangle, 0 otherwise.
+// The column clamped follows the row's parameters (rm_ohm, or k3 with `provenance`),
+// before any intervals: 1 for a row whose readings fit no triangle, 0 otherwise.
+std::string CsvText(const std::vector<analyzer::RowResult>& rows, const CsvOptions& options);
 std::string CsvText(const std::vector<analyzer::RowResult>& rows, bool withUncertainty = false);
 
 // The pieces of CsvText, for output that goes out a line at a time: the header line, and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -10,9 +11,10 @@
 
 namespace tav::results {
 
-void ResultsBook::record(int row, analyzer::RowResult result) {
+void ResultsBook::record(int row, analyzer::RowResult result, RowBoxTexts boxes) {
   if (row < kFirstRow || row > kLastRow) return;
   rows_[static_cast<std::size_t>(row)] = std::move(result);
+  evaluatedFrom_[static_cast<std::size_t>(row)] = std::move(boxes);
   evaluatedAt_[static_cast<std::size_t>(row)] = ++records_;
   if (onRecorded) onRecorded(row);
 }
@@ -33,23 +35,38 @@ std::vector<analyzer::RowResult> ResultsBook::evaluatedByFrequency() const {
   return EvaluatedByFrequency({rows_.begin() + kFirstRow, rows_.begin() + kLastRow + 1});
 }
 
+int ResultsBook::lastEvaluated() const {
+  const auto at = std::max_element(evaluatedAt_.begin(), evaluatedAt_.end());
+  return *at == 0 ? 0 : static_cast<int>(at - evaluatedAt_.begin());
+}
+
+bool ResultsBook::edited(int row) const {
+  if (!this->row(row).evaluated || !boxTexts) return false;
+  const std::optional<RowBoxTexts> now = boxTexts(row);
+  return now && *now != evaluatedFrom_[static_cast<std::size_t>(row)];
+}
+
 ExportRows ResultsBook::forCsv() const {
   ExportRows out;
   for (auto& r : evaluatedByFrequency()) {
     if (std::isfinite(r.freq)) {
+      if (edited(r.row)) out.edited.push_back(r.row);
       out.rows.push_back(std::move(r));
     } else {
       out.withoutFrequency.push_back(r.row);
     }
   }
   std::sort(out.withoutFrequency.begin(), out.withoutFrequency.end());
+  std::sort(out.edited.begin(), out.edited.end());
   return out;
 }
 
 ExportRows ResultsBook::forTouchstone() const {
   ExportRows all = forCsv();
+  std::erase_if(all.rows, [this](const analyzer::RowResult& r) { return edited(r.row); });
   ExportRows out;
   out.withoutFrequency = std::move(all.withoutFrequency);
+  out.edited = std::move(all.edited);
   // Sorted by frequency, rows of one frequency stand together.
   for (std::size_t first = 0; first < all.rows.size();) {
     std::size_t end = first + 1;
@@ -94,32 +111,43 @@ bool HoldsNumber(std::string_view text) {
 }
 
 void RecordEvaluations(analyzer::AnalyzerWindow& window, ResultsBook& book) {
-  // The frequency boxes, found once each time the window opens: a search evaluates rows
-  // by the ten thousand, and a lookup by name would cost more than the recording.
-  using FrequencyBoxes = std::array<const toolkit::TextBox*, kLastRow + 1>;
-  auto boxes = std::make_shared<FrequencyBoxes>();
+  // The row boxes, found once each time the window opens: a search evaluates rows by the
+  // ten thousand, and a lookup by name would cost more than the recording.
+  using Boxes = std::array<const toolkit::TextBox*, 4>;  // frequency, Vrv, Vrm, Vz
+  using RowBoxes = std::array<Boxes, kLastRow + 1>;
+  auto boxes = std::make_shared<RowBoxes>();
   toolkit::Form& form = window.form();
   auto bind = [&form, boxes] {
     for (int row = kFirstRow; row <= kLastRow; ++row) {
-      (*boxes)[static_cast<std::size_t>(row)] = &form.get<toolkit::TextBox>("Freq" + std::to_string(row));
+      const analyzer::RowNames n = analyzer::RowControlNames(row);
+      auto& b = (*boxes)[static_cast<std::size_t>(row)];
+      b = {&form.get<toolkit::TextBox>(n.freq), &form.get<toolkit::TextBox>(n.vrv), &form.get<toolkit::TextBox>(n.vrm),
+           &form.get<toolkit::TextBox>(n.vz)};
     }
   };
+  auto texts = [boxes](int row) -> std::optional<RowBoxTexts> {
+    if (row < kFirstRow || row > kLastRow) return std::nullopt;
+    const Boxes& b = (*boxes)[static_cast<std::size_t>(row)];
+    if (b[0] == nullptr) return std::nullopt;
+    return RowBoxTexts{b[0]->text(), b[1]->text(), b[2]->text(), b[3]->text()};
+  };
+  book.boxTexts = texts;
   if (form.isOpen()) bind();
   form.onCreate = [inner = std::move(form.onCreate), bind] {
     if (inner) inner();
     bind();
   };
   form.onClosed = [inner = std::move(form.onClosed), boxes] {
-    boxes->fill(nullptr);
+    boxes->fill({});
     if (inner) inner();
   };
-  window.onRowEvaluated = [&window, &book, boxes](int row) {
+  window.onRowEvaluated = [&window, &book, boxes, texts](int row) {
     const analyzer::RowEvaluation& e = window.lastEvaluation();
     if (!e.mode) return;
     auto result = analyzer::RowResultOf(e, *e.mode);
-    const toolkit::TextBox* freq = (*boxes)[static_cast<std::size_t>(row)];
-    if (freq != nullptr && !HoldsNumber(freq->text())) result.freq = std::numeric_limits<double>::quiet_NaN();
-    book.record(row, std::move(result));
+    std::optional<RowBoxTexts> from = texts(row);
+    if (from && !HoldsNumber((*from)[0])) result.freq = std::numeric_limits<double>::quiet_NaN();
+    book.record(row, std::move(result), from ? std::move(*from) : RowBoxTexts{});
   };
 }
 
@@ -142,6 +170,31 @@ std::string RowList(const std::vector<int>& rows) {
   return out;
 }
 
+bool RowParameters::operator==(const RowParameters& other) const {
+  return std::memcmp(this, &other, sizeof(RowParameters)) == 0;
+}
+
+RowParameters ParametersOf(const analyzer::RowResult& row) { return {row.rm, row.req, row.k1, row.k2, row.k3}; }
+
+std::string ParametersText(const RowParameters& p) {
+  using engine::NumberToText;
+  return "Rm " + NumberToText(p.rm) + ", Req " + NumberToText(p.req) + ", K1 " + NumberToText(p.k1) + ", K2 " +
+         NumberToText(p.k2) + ", K3 " + NumberToText(p.k3);
+}
+
+std::vector<int> RowsToEvaluateAgain(const std::vector<analyzer::RowResult>& rows, const RowParameters& now) {
+  std::vector<int> again;
+  const bool shared = std::all_of(rows.begin(), rows.end(), [&](const analyzer::RowResult& r) {
+    return ParametersOf(r) == ParametersOf(rows.front());
+  });
+  if (shared) return again;
+  for (const auto& r : rows) {
+    if (!(ParametersOf(r) == now)) again.push_back(r.row);
+  }
+  std::sort(again.begin(), again.end());
+  return again;
+}
+
 std::string LeftOutNote(const ExportRows& rows, const std::vector<int>& invalid) {
   std::string note;
   auto line = [&note](std::string text) {
@@ -160,6 +213,16 @@ std::string LeftOutNote(const ExportRows& rows, const std::vector<int>& invalid)
   if (!invalid.empty()) {
     line(RowList(invalid) + (invalid.size() == 1 ? " was" : " were") +
          " left out: a negative frequency or an impedance that is not a number.");
+  }
+  if (!rows.edited.empty()) {
+    const bool one = rows.edited.size() == 1;
+    const bool leftOut = std::none_of(rows.rows.begin(), rows.rows.end(),
+                                      [&](const analyzer::RowResult& r) { return r.row == rows.edited.front(); });
+    line(RowList(rows.edited) + (one ? " was" : " were") + " edited since " + (one ? "its" : "their") +
+         " evaluation: " +
+         (leftOut ? std::string(one ? "it was" : "they were") + " left out; evaluate " + (one ? "it" : "them") +
+                        " again to export " + (one ? "it." : "them.")
+                  : std::string(one ? "its line is" : "their lines are") + " marked edited."));
   }
   return note;
 }

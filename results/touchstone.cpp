@@ -27,7 +27,8 @@ std::complex<double> ReflectionCoefficient(double r, double x, double rm) {
   return {((r - rm) * (r + rm) + x * x) / den, 2 * x * rm / den};
 }
 
-ExportText TouchstoneText(const std::vector<analyzer::RowResult>& rows, const ExportContext& ctx) {
+ExportText TouchstoneText(const std::vector<analyzer::RowResult>& rows, const ExportContext& ctx,
+                          const std::vector<std::string>& notes) {
   ExportText out;
   if (!(std::isfinite(ctx.rm) && ctx.rm > 0)) {
     out.error = "Rm is " + ExactNumber(ctx.rm) +
@@ -40,6 +41,7 @@ ExportText TouchstoneText(const std::vector<analyzer::RowResult>& rows, const Ex
   t += "! Rm = " + ExactNumber(ctx.rm) + " ohm\n";
   t += "! Req = " + ExactNumber(ctx.req) + " ohm\n";
   t += "! K1 = " + ExactNumber(ctx.k1) + ", K2 = " + ExactNumber(ctx.k2) + ", K3 = " + ExactNumber(ctx.k3) + "\n";
+  for (const std::string& note : notes) t += "! " + Ascii(note) + "\n";
   t += "# MHZ S RI R " + ExactNumber(ctx.rm) + "\n";
   for (const auto& row : EvaluatedByFrequency(rows)) {
     const auto s = ReflectionCoefficient(row.r, row.x, ctx.rm);

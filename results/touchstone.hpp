@@ -24,7 +24,9 @@ std::complex<double> ReflectionCoefficient(double r, double x, double rm);
 // The file for `rows` (evaluated ones only, sorted by frequency). Fails when `ctx.rm` is
 // not a positive number. A row without a finite frequency or S11 is left out, with a
 // comment line saying so; a folded row's line ends in the comment "! folded". Readers
-// want strictly increasing frequencies: pass no two rows of one frequency.
-ExportText TouchstoneText(const std::vector<analyzer::RowResult>& rows, const ExportContext& ctx);
+// want strictly increasing frequencies: pass no two rows of one frequency. `notes` are
+// comment lines the file says of itself besides, after the parameters.
+ExportText TouchstoneText(const std::vector<analyzer::RowResult>& rows, const ExportContext& ctx,
+                          const std::vector<std::string>& notes = {});
 
 }  // namespace tav::results

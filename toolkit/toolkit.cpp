@@ -51,6 +51,11 @@ bool Control::assignNote(std::string&& note) {
   return true;
 }
 
+void Control::setFocus() {
+  form_.focused_ = this;
+  if (form_.observer_ != nullptr) form_.observer_->focusRequested(*this);
+}
+
 void Control::notify() {
   if (form_.observer_ != nullptr) form_.observer_->controlChanged(*this);
 }
@@ -150,7 +155,28 @@ void MenuItem::click() {
   if (onClick) onClick();
 }
 
-Form::Form(FormDesign design) : design_(std::move(design)) {}
+namespace {
+MenuItem* findIn(const std::vector<std::unique_ptr<MenuItem>>& items, std::string_view name) {
+  for (const auto& m : items) {
+    if (m->name() == name) return m.get();
+    if (auto* sub = findIn(m->items(), name)) return sub;
+  }
+  return nullptr;
+}
+
+bool inMenus(const std::vector<MenuDesign>& menus, std::string_view name) {
+  for (const auto& m : menus) {
+    if (m.name == name || inMenus(m.items, name)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+Form::Form(FormDesign design) : design_(std::move(design)) {
+  for (const KeyDesign& k : design_.keys) {
+    if (!inMenus(design_.menus, k.command)) keyCommandDesigns_.push_back({k.command, k.description, {}, k.description});
+  }
+}
 
 Form::~Form() = default;
 
@@ -187,6 +213,7 @@ void Form::show() {
     byName_.emplace(controls_.back()->name(), controls_.back()->index_);
   }
   for (const auto& m : design_.menus) menus_.push_back(std::make_unique<MenuItem>(m));
+  for (const auto& m : keyCommandDesigns_) keyCommands_.push_back(std::make_unique<MenuItem>(m));
   open_ = true;
   if (onCreate) onCreate();
   if (onLoad) onLoad();
@@ -197,9 +224,11 @@ void Form::close() {
   if (!open_) return;
   if (onUnload) onUnload();
   if (observer_ != nullptr) observer_->formClosed(*this);
+  focused_ = nullptr;
   byName_.clear();
   controls_.clear();
   menus_.clear();
+  keyCommands_.clear();
   open_ = false;
   if (onClosed) onClosed();
 }
@@ -209,17 +238,10 @@ Control* Form::find(std::string_view name) const {
   return it == byName_.end() ? nullptr : controls_[it->second].get();
 }
 
-namespace {
-MenuItem* findIn(const std::vector<std::unique_ptr<MenuItem>>& items, std::string_view name) {
-  for (const auto& m : items) {
-    if (m->name() == name) return m.get();
-    if (auto* sub = findIn(m->items(), name)) return sub;
-  }
-  return nullptr;
+MenuItem* Form::findMenu(std::string_view name) const {
+  if (MenuItem* item = findIn(menus_, name)) return item;
+  return findIn(keyCommands_, name);
 }
-}  // namespace
-
-MenuItem* Form::findMenu(std::string_view name) const { return findIn(menus_, name); }
 
 MenuItem& Form::menu(std::string_view name) const {
   auto* m = findMenu(name);

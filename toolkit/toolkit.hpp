@@ -82,6 +82,14 @@ struct MenuDesign {
   std::string description;
 };
 
+// A key combination that runs a command of the window: a menu item, whose menu then
+// shows the keys beside it, or a command of its own for a window without a menu.
+struct KeyDesign {
+  std::string command;  // a menu item's name, or the name of a command of its own
+  std::string keys;     // as a person writes them: "Ctrl+R"
+  std::string description;
+};
+
 struct FormDesign {
   std::string name;
   std::string caption;
@@ -94,6 +102,7 @@ struct FormDesign {
   bool centred = true;
   std::vector<ControlDesign> controls;
   std::vector<MenuDesign> menus;
+  std::vector<KeyDesign> keys;
   std::string description;
 };
 
@@ -105,10 +114,11 @@ class MenuItem;
 class FormObserver {
  public:
   virtual ~FormObserver() = default;
-  virtual void controlChanged(Control& control) = 0;  // text, caption, colour, value...
-  virtual void formOpened(Form& form) = 0;            // controls exist, Load has run
-  virtual void formClosed(Form& form) = 0;            // controls are about to go
-  virtual void formRaised(Form& form) = 0;            // shown again while open
+  virtual void controlChanged(Control& control) = 0;    // text, caption, colour, value...
+  virtual void formOpened(Form& form) = 0;              // controls exist, Load has run
+  virtual void formClosed(Form& form) = 0;              // controls are about to go
+  virtual void formRaised(Form& form) = 0;              // shown again while open
+  virtual void focusRequested(Control& /*control*/) {}  // code moved the keyboard focus
 };
 
 class Control {
@@ -135,6 +145,9 @@ class Control {
   // tooltip, and screen readers hear it after the description. Empty as it starts.
   const std::string& note() const { return note_; }
   void setNote(std::string note);
+
+  // Gives the control the keyboard focus of its window, as code does.
+  void setFocus();
 
  protected:
   void notify();
@@ -292,6 +305,14 @@ class Form {
   // Controls in design order; empty while closed.
   const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
   const std::vector<std::unique_ptr<MenuItem>>& menus() const { return menus_; }
+  // The commands of the design's keys that no menu item carries; found by findMenu too.
+  const std::vector<std::unique_ptr<MenuItem>>& keyCommands() const { return keyCommands_; }
+
+  // The control that has (or last had) the window's keyboard focus; null while closed
+  // or when none has had it since the window opened.
+  Control* focused() const { return focused_; }
+  // The renderer's word that the user moved the focus to `control` (null: to no control).
+  void noteFocus(Control* control) { focused_ = control; }
 
   Control* find(std::string_view name) const;
   MenuItem* findMenu(std::string_view name) const;
@@ -315,6 +336,9 @@ class Form {
   // Name to index in controls_, first of a name wins; keys view the controls' own names.
   std::unordered_map<std::string_view, std::size_t> byName_;
   std::vector<std::unique_ptr<MenuItem>> menus_;
+  std::vector<MenuDesign> keyCommandDesigns_;
+  std::vector<std::unique_ptr<MenuItem>> keyCommands_;
+  Control* focused_ = nullptr;
   FormObserver* observer_ = nullptr;
 };
 

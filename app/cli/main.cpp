@@ -2,11 +2,13 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "cli/commands.hpp"
 #include "cli/io.hpp"
+#include "meters/meters.hpp"
 #include "results/printable.hpp"
 #include "tavrelle/version.hpp"
 
@@ -16,7 +18,8 @@ int main(int argc, char** argv) {
   FdOutput stdoutBuffer(1);
   std::ostream out(&stdoutBuffer);
   FdSource in(0, &out);
-  Io io{in, out, std::cerr};
+  const std::unique_ptr<tav::meters::Backend> meters = tav::meters::MakeSigrokBackend();
+  Io io{in, out, std::cerr, meters.get()};
 
   int code = kExitFailure;
   try {

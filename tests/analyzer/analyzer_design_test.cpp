@@ -279,7 +279,7 @@ TEST_F(AnalyzerDesignTest, HiddenControlsAreTheOnlyInvisibleOnes) {
 }
 
 TEST_F(AnalyzerDesignTest, MenuBar) {
-  ASSERT_EQ(design.menus.size(), 4u);
+  ASSERT_EQ(design.menus.size(), 5u);
   EXPECT_EQ(design.menus[0].name, "menuCalibrate");
   EXPECT_EQ(design.menus[0].caption, "Calibrate");
   EXPECT_TRUE(design.menus[0].items.empty());
@@ -310,6 +310,17 @@ TEST_F(AnalyzerDesignTest, MenuBar) {
   ASSERT_EQ(options.items.size(), 1u);
   EXPECT_EQ(options.items[0].name, "menuMeterAccuracy");
   EXPECT_EQ(options.items[0].caption, "Meter Accuracy...");
+  const auto& meters = design.menus[4];
+  EXPECT_EQ(meters.name, "menuMeters");
+  EXPECT_EQ(meters.caption, "Meters");
+  ASSERT_EQ(meters.items.size(), 2u);
+  EXPECT_EQ(meters.items[0].name, "menuReadIntoRow");
+  EXPECT_EQ(meters.items[0].caption, "Read Into Row");
+  EXPECT_EQ(meters.items[1].name, "menuMetersSetUp");
+  EXPECT_EQ(meters.items[1].caption, "Set Up...");
+  ASSERT_EQ(design.keys.size(), 1u);
+  EXPECT_EQ(design.keys[0].command, "menuReadIntoRow");
+  EXPECT_EQ(design.keys[0].keys, "Ctrl+R");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = tavrelle ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 depends=$(field Depends)
-for dep in libqt6widgets6 libqt6charts6 libcsv3 libnlopt0 libstdc++6 libc6 qt6-qpa-plugins; do
+for dep in libqt6widgets6 libqt6charts6 libcsv3 libnlopt0 libsigrokcxx4 libstdc++6 libc6 qt6-qpa-plugins; do
   case ", $depends," in
     *", $dep "* | *", $dep,"*) ;;
     *) fail "Depends lacks $dep: $depends" ;;
@@ -32,7 +32,8 @@ done
 [ "$(field Description | wc -l)" -gt 2 ] || fail "no extended description"
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/tavrelle ./usr/bin/tavrelle-cli ./usr/share/tavrelle/MyHelp.txt \
+for f in ./usr/bin/tavrelle ./usr/bin/tavrelle-cli ./usr/libexec/tavrelle/tavrelle-meter-helper \
+  ./usr/share/tavrelle/MyHelp.txt \
   ./usr/share/applications/tavrelle.desktop ./usr/share/icons/hicolor/scalable/apps/tavrelle.svg \
   ./usr/share/metainfo/org.tavrelle.Tavrelle.metainfo.xml \
   ./usr/share/man/man1/tavrelle.1.gz ./usr/share/man/man1/tavrelle-cli.1.gz \
@@ -42,8 +43,8 @@ done
 if echo "$files" | grep -q 'RFinit'; then fail "the package holds a state file"; fi
 
 dpkg-deb -x "$deb" "$out/root"
-for program in tavrelle tavrelle-cli; do
-  info=$(file -b "$out/root/usr/bin/$program")
+for program in bin/tavrelle bin/tavrelle-cli libexec/tavrelle/tavrelle-meter-helper; do
+  info=$(file -b "$out/root/usr/$program")
   case $info in
     *"not stripped"*) fail "$program is not stripped: $info" ;;
     *stripped*) ;;

@@ -47,7 +47,8 @@ TEST_F(CsvExportTest, ReadBackGivesEveryNumberExactly) {
   ASSERT_TRUE(csv.ok) << csv.error;
   ASSERT_EQ(csv.records.size(), rows.size() + 1);
   const auto& header = csv.records[0].fields;
-  ASSERT_EQ(header.size(), CsvColumns().size());
+  ASSERT_EQ(header.size(), CsvColumns().size() + 1);  // and clamped, last without intervals
+  EXPECT_EQ(header.back(), "clamped");
 
   const std::vector<int> byFrequency = {4, 3, 1, 2, 0, 5};  // 0, 1.8, 3.6, 5.6, 7.1, 9
   for (std::size_t i = 0; i < byFrequency.size(); ++i) {
@@ -63,7 +64,7 @@ TEST_F(CsvExportTest, ReadBackGivesEveryNumberExactly) {
     for (const auto& [col, value] : numbers) ExpectSameNumber(f[col], value, header[col]);
     EXPECT_EQ(f[18], r.folded ? "1" : "0");
     EXPECT_EQ(f[19], engine::Caption(r.mode));
-    EXPECT_EQ(f[21], r.clamped ? "1" : "0");
+    EXPECT_EQ(f.back(), r.clamped ? "1" : "0");
   }
   EXPECT_TRUE(rows[5].clamped);
   EXPECT_FALSE(rows[3].clamped);

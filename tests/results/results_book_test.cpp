@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -226,6 +227,59 @@ TEST(RecordEvaluations, ARowWhoseFrequencyBoxHoldsNoNumberHasNoFrequency) {
   solver.window().btnCalcAll_Click();
   EXPECT_EQ(book.row(1).freq, 7.1);
   EXPECT_TRUE(std::isnan(book.row(4).freq));
+}
+
+TEST(RecordEvaluations, ARowIsEditedWhileItsBoxesHoldOtherTextsThanItWasEvaluatedFrom) {
+  testing::RowSolver solver;
+  ResultsBook book;
+  RecordEvaluations(solver.window(), book);
+  auto& form = solver.window().form();
+  solver.window().btnCalcAll_Click();
+  form.get<toolkit::TextBox>("Vrv2txt").userEdit("0.31");
+  const std::string freq5 = form.get<toolkit::TextBox>("Freq5").text();
+  form.get<toolkit::TextBox>("Freq5").userEdit("x");
+  EXPECT_TRUE(book.edited(5));
+  form.get<toolkit::TextBox>("Freq5").userEdit(freq5);  // back as it was
+  form.get<toolkit::TextBox>("Rline").userEdit("50");   // a parameter: no row's own box
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(book.edited(i), i == 2) << "row " << i;
+  auto rowsOf = [](const ExportRows& e) {
+    std::vector<int> rows;
+    for (const auto& r : e.rows) rows.push_back(r.row);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  EXPECT_EQ(book.forCsv().edited, std::vector<int>{2});
+  EXPECT_EQ(rowsOf(book.forCsv()), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(book.forTouchstone().edited, std::vector<int>{2});
+  for (const int row : rowsOf(book.forTouchstone())) EXPECT_NE(row, 2);
+  form.get<toolkit::CommandButton>("Command2").click();
+  EXPECT_FALSE(book.edited(2)) << "evaluated again";
+}
+
+TEST(RowsToEvaluateAgain, NoneWhileTheRowsShareTheirParametersElseThoseUnlikeTheBar) {
+  auto rowWith = [](int row, double rm, double k2) {
+    analyzer::RowResult r;
+    r.evaluated = true;
+    r.row = row;
+    r.rm = rm;
+    r.req = 95000;
+    r.k1 = r.k2 = r.k3 = 1;
+    r.k2 = k2;
+    return r;
+  };
+  const RowParameters bar{50, 95000, 1, 1.2, 1};
+  struct Case {
+    const char* what;
+    std::vector<analyzer::RowResult> rows;
+    std::vector<int> again;
+  } cases[] = {
+      {"one set, not the bar's", {rowWith(1, 51.4, 1), rowWith(2, 51.4, 1)}, {}},
+      {"one row like the bar", {rowWith(4, 51.4, 1), rowWith(2, 50, 1.2), rowWith(1, 51.4, 1)}, {1, 4}},
+      {"only K2 differs", {rowWith(1, 50, 1.2), rowWith(2, 50, 1)}, {2}},
+      {"none like the bar", {rowWith(1, 51.4, 1), rowWith(2, 52, 1)}, {1, 2}},
+      {"no row", {}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RowsToEvaluateAgain(c.rows, bar), c.again) << c.what;
 }
 
 }  // namespace

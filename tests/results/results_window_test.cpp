@@ -30,6 +30,7 @@
 #include <sstream>
 
 #include "app/desktop/desktop_app.hpp"
+#include "engine/number_text.hpp"
 #include "qt/results_commands.hpp"
 #include "qt/results_menu.hpp"
 #include "qt/smith_chart_widget.hpp"
@@ -395,7 +396,8 @@ TEST(SuggestedFileName, DateWithTwoDigitMonthAndDay) {
 TEST_F(ResultsWindowTest, TouchstoneWithoutPositiveRmOrAnyRowAsksForNoFile) {
   EXPECT_FALSE(commands->exportTouchstone(nullptr));
   EXPECT_FALSE(commands->exportCsv(nullptr));
-  book.record(1, solver.solve(1, "Ls", "3.6", "0.3", "0.5", "0.5"));
+  // The file's reference is the Rm the rows were evaluated with.
+  book.record(1, solver.solve(1, "Ls", "3.6", "0.3", "0.5", "0.5", "0"));
   context.rm = 0;
   EXPECT_FALSE(commands->exportTouchstone(nullptr));
   EXPECT_EQ(dialogs, 0);
@@ -468,7 +470,7 @@ TEST_F(ResultsMenuTest, WindowOpenedAgainAfterClosingWithAnUpdatePendingFollowsT
   results->close();
 }
 
-TEST_F(ResultsMenuTest, CopyTablePutsTheRowsAsShownOnTheClipboard) {
+TEST_F(ResultsMenuTest, CopyTablePutsTheRowsOnTheClipboardAsPlainNumbersUnderHeadingsWithUnits) {
   for (const char* k : {"Kv1txt", "Kv2txt", "Kv3txt"}) type(k, "1");
   type("Freq2", "3.6");
   type("Vrv2txt", "0.3");
@@ -481,9 +483,13 @@ TEST_F(ResultsMenuTest, CopyTablePutsTheRowsAsShownOnTheClipboard) {
   ASSERT_EQ(lines.size(), 11);  // parameters, header, eight rows, and the empty rest after the last line end
   EXPECT_EQ(lines[10], "");
   EXPECT_EQ(lines[0].toStdString(), "Rm\t51.4\tReq\t95000\tK1\t1\tK2\t1\tK3\t1");
+  EXPECT_EQ(lines[1].toStdString(),
+            "Row\tMHz\tVrv (V)\tVrm (V)\tVz (V)\tMode\t|Z| (ohm)\tAngle (deg)\tR (ohm)\tX (ohm)\tRs (ohm)\tRp (ohm)\t"
+            "L (uH)\tC (pF)\tQ\tD\tSWR\tRho\tnote");
   EXPECT_EQ(lines[3].toStdString(),
-            "Z2\t3.6\t0.3\t0.5\t0.5\tCs\t51.40\t-83.9\t5.51\t-51.10\tRs\t5.51\tCs\t865.09pF\tD\t0.11\t18.62\t0.898");
-  EXPECT_EQ(text.toStdString(), TabSeparated(ShownTable(window.form())));
+            "2\t3.6\t0.3\t0.5\t0.5\tCs\t51.40\t-83.9\t5.51\t-51.10\t5.51\t\t\t865.09\t\t0.11\t18.62\t0.898\t");
+  EXPECT_EQ(lines[2].split('\t').back(), "not evaluated");
+  EXPECT_EQ(text.toStdString(), TabSeparated(CopiedTable(window.form(), menu->book())));
 }
 
 TEST_F(ResultsMenuTest, ExportsRecordTheParameterBar) {
@@ -619,6 +625,86 @@ TEST_F(ResultsMenuExport, AFoldedRowsLineSaysSo) {
   EXPECT_EQ(data, 8);
 }
 
+// Rm changed and another calibration selected without evaluating, a row edited: every
+// export still says what the rows were evaluated with, and which row no longer matches
+// its boxes.
+TEST_F(ResultsMenuExport, ExportsGiveTheParametersTheRowsWereEvaluatedWithAndMarkAnEditedRow) {
+  for (int i = 1; i <= 8; ++i) row(i, std::to_string(i) + ".5");
+  window.btnCalcAll_Click();
+  type("Rline", "50");
+  window.form().get<toolkit::CommandButton>("CalSelect").click();
+  ASSERT_NE(window.form().get<toolkit::TextBox>("Kv2txt").text(), "1.08") << "the calibration changed nothing";
+  type("Vz3txt", "0.7");
+
+  click("menuCopyTable");
+  const QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+  ASSERT_EQ(lines.size(), 11);
+  EXPECT_EQ(lines[0].toStdString(), "Rm\t51.4\tReq\t95000\tK1\t1.01\tK2\t1.08\tK3\t1.04");
+  for (int i = 1; i <= 8; ++i) {
+    const QStringList cells = lines[i + 1].split('\t');
+    EXPECT_EQ(cells.back(), i == 3 ? "edited" : "") << "row " << i;
+    EXPECT_EQ(cells[4], "0.5") << "row " << i << ": the Vz it was evaluated with";
+  }
+
+  const std::string s1p = exported("menuExportTouchstone", "made.s1p");
+  EXPECT_NE(s1p.find("! Rm = 51.4 ohm\n! Req = 95000 ohm\n! K1 = 1.01, K2 = 1.08, K3 = 1.04\n"
+                     "! Row 3 left out: edited since its evaluation\n# MHZ S RI R 51.4\n"),
+            std::string::npos)
+      << s1p;
+  const auto file = testing::ReadTouchstone(s1p);
+  ASSERT_EQ(file.points.size(), 7u);
+  for (const auto& p : file.points) {
+    const analyzer::RowResult& r = menu->book().row(static_cast<int>(p.freqHz / 1e6));
+    ASSERT_NE(r.row, 3);
+    const auto z = testing::ImpedanceOf(p.s11, file.reference);
+    EXPECT_NEAR(z.real(), r.r, 1e-9 * r.zmag) << "row " << r.row;
+    EXPECT_NEAR(z.imag(), r.x, 1e-9 * r.zmag) << "row " << r.row;
+  }
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].toStdString(),
+            "made.s1p was written.\nRow 3 was edited since its evaluation: it was left out; evaluate it again to "
+            "export it.");
+
+  const CsvParse csv = ParseCsv(exported("menuExportCsv", "made.csv"));
+  ASSERT_TRUE(csv.ok);
+  ASSERT_EQ(csv.records.size(), 1u + 8u);
+  const auto& header = csv.records[0].fields;
+  const auto rm = std::find(header.begin(), header.end(), "rm_ohm");
+  ASSERT_NE(rm, header.end());
+  EXPECT_EQ(std::vector<std::string>(rm, rm + 5), (std::vector<std::string>{"rm_ohm", "req", "k1", "k2", "k3"}));
+  EXPECT_EQ(header.back(), "note");
+  const auto at = static_cast<std::size_t>(rm - header.begin());
+  for (std::size_t i = 1; i < csv.records.size(); ++i) {
+    const auto& f = csv.records[i].fields;
+    EXPECT_EQ(std::vector<std::string>(f.begin() + static_cast<std::ptrdiff_t>(at),
+                                       f.begin() + static_cast<std::ptrdiff_t>(at) + 5),
+              (std::vector<std::string>{"51.4", "95000", "1.01", "1.08", "1.04"}));
+    EXPECT_EQ(f.back(), f[0] == "3" ? "edited" : "") << "row " << f[0];
+  }
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1].toStdString(),
+            "made.csv was written.\nRow 3 was edited since its evaluation: its line is marked edited.");
+
+  // One row evaluated with the parameters now in the bar: the rows no longer share one
+  // reference, and the file is not written.
+  clickMode(5);
+  chosenPath = QString::fromStdString((temp.path() / "mixed.s1p").string());
+  click("menuExportTouchstone");
+  EXPECT_FALSE(fs::exists(temp.path() / "mixed.s1p"));
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_TRUE(told[2].contains("Evaluate rows 1, 2, 4, 6, 7 and 8 again")) << told[2].toStdString();
+  click("menuCopyTable");
+  const QStringList mixed = QGuiApplication::clipboard()->text().split('\n');
+  const RowParameters five = ParametersOf(menu->book().row(5));
+  EXPECT_EQ(mixed[0].toStdString(), "Rm\t50\tReq\t" + engine::NumberToText(five.req) + "\tK1\t" +
+                                        engine::NumberToText(five.k1) + "\tK2\t" + engine::NumberToText(five.k2) +
+                                        "\tK3\t" + engine::NumberToText(five.k3));
+  const std::string before = "evaluated with Rm 51.4, Req 95000, K1 1.01, K2 1.08, K3 1.04";
+  EXPECT_EQ(mixed[2].split('\t').back().toStdString(), before);
+  EXPECT_EQ(mixed[4].split('\t').back().toStdString(), "edited; " + before);
+  EXPECT_EQ(mixed[6].split('\t').back().toStdString(), "");
+}
+
 // The desktop program with its state file in `dir`, not in the user's own place.
 std::unique_ptr<desktop::DesktopApp> DesktopIn(const fs::path& dir) {
   ::setenv("TAVRELLE_STATE_DIR", dir.c_str(), 1);
@@ -650,7 +736,7 @@ TEST(DesktopResults, MenuBarHasResultsBetweenCalibrateAndHelpAndItOpensTheResult
       if (QString(item->text()).remove('&') == "Smith Chart and Plots...") smith = item;
     }
   }
-  EXPECT_EQ(titles, (QStringList{"Calibrate", "Results", "Help", "Options"}));
+  EXPECT_EQ(titles, (QStringList{"Calibrate", "Results", "Help", "Options", "Meters"}));
   ASSERT_NE(smith, nullptr);
 
   toolkit::Form& form = app.program().baseForm();

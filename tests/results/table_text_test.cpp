@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+
+#include "results/results_book.hpp"
+#include "tests/results/solved_rows.hpp"
 
 namespace tav::results {
 namespace {
@@ -75,6 +79,91 @@ TEST(ShownTable, ParametersThenHeaderAndEightRowsAsShown) {
                                                "Rs", "- - -", "Cs", "865.09pF", "D", "- - -", "- - -", "- - -"}));
   EXPECT_EQ(grid[9][0], "Z8");
   EXPECT_EQ(grid[9][1], "Freq8");
+}
+
+// Each cell a number a spreadsheet reads, in the unit of its heading, rounded as the
+// window rounds it; the cells the row's mode does not show are empty.
+TEST(ResultsTable, PlainNumbersUnderTheHeadingsUnitsAndOnlyTheModesOwnCells) {
+  testing::RowSolver solver;
+  struct Case {
+    const char* what;
+    const char* mode;
+    const char* vrv;
+    const char* vrm;
+    const char* vz;
+    std::vector<std::string> filled;  // of Rs, Rp, L, C, Q, D
+  } cases[] = {
+      {"series L", "Ls", "0.3", "0.5", "0.5", {"Rs (ohm)", "L (uH)", "Q"}},
+      {"series C in pF", "Cs", "0.3", "0.5", "0.5", {"Rs (ohm)", "C (pF)", "D"}},
+      {"series C the window shows in nF", "Cs", "0.05", "0.5", "0.6", {"Rs (ohm)", "C (pF)", "D"}},
+      {"parallel C", "Cp", "0.3", "0.5", "0.5", {"Rp (ohm)", "C (pF)", "D"}},
+      {"SWR beyond 100", "Ls", "0.25", "0.5", "0.26", {"Rs (ohm)", "L (uH)", "Q"}},
+  };
+  const std::vector<std::string> header = ResultsTableHeader(false);
+  const std::string modeCells[] = {"Rs (ohm)", "Rp (ohm)", "L (uH)", "C (pF)", "Q", "D"};
+  auto column = [&](const std::string& heading) {
+    const auto at = std::find(header.begin(), header.end(), heading);
+    EXPECT_NE(at, header.end()) << heading;
+    return static_cast<std::size_t>(at - header.begin());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const analyzer::RowResult r = solver.solve(4, c.mode, "3.6", c.vrv, c.vrm, c.vz);
+    const std::vector<std::string> line = ResultsTableLine(r, false, "a note");
+    ASSERT_EQ(line.size(), header.size());
+    EXPECT_EQ(line[column("Row")], "4");
+    EXPECT_EQ(line[column("Mode")], c.mode);
+    EXPECT_EQ(line.back(), "a note");
+    const double cs = r.mode == engine::RowMode::Cp ? r.cp : r.cs;
+    const std::pair<const char*, double> values[] = {
+        {"MHz", 3.6},     {"Vrv (V)", r.vrv}, {"Vz (V)", r.vz},  {"|Z| (ohm)", r.zmag}, {"Angle (deg)", r.angZ},
+        {"R (ohm)", r.r}, {"X (ohm)", r.x},   {"Rs (ohm)", r.r}, {"Rp (ohm)", r.rp},    {"L (uH)", r.ls},
+        {"C (pF)", cs},   {"Q", r.q},         {"D", r.d},        {"SWR", r.swr},        {"Rho", r.rho},
+    };
+    for (const auto& [heading, value] : values) {
+      const std::string& cell = line[column(heading)];
+      const bool modeCell = std::find(std::begin(modeCells), std::end(modeCells), heading) != std::end(modeCells);
+      if (modeCell && std::find(c.filled.begin(), c.filled.end(), heading) == c.filled.end()) {
+        EXPECT_EQ(cell, "") << heading;
+        continue;
+      }
+      std::size_t used = 0;
+      const double read = std::stod(cell, &used);
+      EXPECT_EQ(used, cell.size()) << heading << " \"" << cell << "\" is not a plain number";
+      EXPECT_NEAR(read, value, std::string_view(heading) == "Angle (deg)" ? 0.051 : 0.0051) << heading;
+    }
+  }
+  EXPECT_GT(std::stod(ResultsTableLine(solver.solve(1, "Ls", "3.6", "0.25", "0.5", "0.26"), false, "")[column("SWR")]),
+            100);
+}
+
+TEST(ResultsTable, IntervalColumnsOnlyWhenAskedAndEmptyForARowWithout) {
+  testing::RowSolver solver;
+  analyzer::RowResult r = solver.solve(1, "Ls", "3.6", "0.3", "0.5", "0.5");
+  const auto plain = ResultsTableHeader(false);
+  const auto with = ResultsTableHeader(true);
+  ASSERT_EQ(with.size(), plain.size() + 2 * metrology::kIntervalCells.size());
+  EXPECT_EQ(with[plain.size() - 1], "|Z| low (ohm)");
+  EXPECT_EQ(with[plain.size()], "|Z| high (ohm)");
+  EXPECT_EQ(with.back(), "note");
+  const auto without = ResultsTableLine(r, true, "");
+  ASSERT_EQ(without.size(), with.size());
+  for (std::size_t i = plain.size() - 1; i + 1 < with.size(); ++i) EXPECT_EQ(without[i], "") << with[i];
+  metrology::RowUncertainty u;
+  u.z = {51.314, 51.486};
+  u.angZ = {83.61, 84.07};
+  u.r = {5.1, 5.93};
+  u.x = {50.96, 51.24};
+  r.uncertainty = u;
+  const auto line = ResultsTableLine(r, true, "");
+  const auto at = [&](const char* heading) {
+    return line[static_cast<std::size_t>(std::find(with.begin(), with.end(), heading) - with.begin())];
+  };
+  EXPECT_EQ(at("|Z| low (ohm)"), "51.31");
+  EXPECT_EQ(at("|Z| high (ohm)"), "51.49");
+  EXPECT_EQ(at("Angle low (deg)"), "83.6");
+  EXPECT_EQ(at("R high (ohm)"), "5.93");
+  EXPECT_EQ(at("X low (ohm)"), "50.96");
 }
 
 }  // namespace

@@ -255,7 +255,13 @@ toolkit::FormDesign BuildAnalyzerDesign() {
        "Options",
        {{"menuMeterAccuracy", "Meter Accuracy...", {}, "set the accuracy of the voltmeter the readings come from"}},
        "settings of the program"},
+      {"menuMeters",
+       "Meters",
+       {{"menuReadIntoRow", "Read Into Row", {}, "read the row's three readings from the bench meters"},
+        {"menuMetersSetUp", "Set Up...", {}, "choose the bench meters the readings come from"}},
+       "readings from the bench meters"},
   };
+  f.keys = {{"menuReadIntoRow", "Ctrl+R", "read the row's three readings from the bench meters"}};
   return f;
 }
 

@@ -1,5 +1,6 @@
 #include "windows/analyzer/analyzer_window.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
@@ -59,6 +61,9 @@ void AnalyzerWindow::Form_Create() {
     row.swl = &form_.get<toolkit::Label>(n.swl);
     row.ro = &form_.get<toolkit::Label>(n.ro);
     row.mode->onClick = [this, i] { CycleRowMode(i); };
+    for (toolkit::TextBox* reading : {row.vrv, row.vrm, row.vz}) {
+      reading->onChange = [this, i] { readingsWritten_[static_cast<std::size_t>(i)] = true; };
+    }
   }
   rline_ = &form_.get<toolkit::TextBox>("Rline");
   calSelect_ = &form_.get<toolkit::CommandButton>("CalSelect");
@@ -101,6 +106,12 @@ void AnalyzerWindow::Form_Create() {
   };
   form_.menu("menuMeterAccuracy").onClick = [this] {
     if (onMenuMeterAccuracy) onMenuMeterAccuracy();
+  };
+  form_.menu("menuReadIntoRow").onClick = [this] {
+    if (onMenuReadIntoRow) onMenuReadIntoRow();
+  };
+  form_.menu("menuMetersSetUp").onClick = [this] {
+    if (onMenuMetersSetUp) onMenuMetersSetUp();
   };
   forgetUncertainties();
 }
@@ -216,6 +227,36 @@ AnalyzerWindow::RowTexts AnalyzerWindow::rowTexts(int i) const {
   return {row.mode->caption(), row.vrv->text(), row.vrm->text(), row.vz->text()};
 }
 
+int AnalyzerWindow::MeterRow() const {
+  if (!form_.isOpen()) return 0;
+  if (const toolkit::Control* focused = form_.focused()) {
+    for (int i = kFirstRow; i <= kLastRow; ++i) {
+      const Row& row = rows_[static_cast<std::size_t>(i)];
+      const std::array<const toolkit::Control*, 5> own{row.freq, row.vrv, row.vrm, row.vz, row.mode};
+      if (std::find(own.begin(), own.end(), focused) != own.end()) return i;
+    }
+  }
+  for (int i = kFirstRow; i <= kLastRow; ++i) {
+    const Row& row = rows_[static_cast<std::size_t>(i)];
+    const bool zero =
+        ParseNumber(row.vrv->text()) == 0 && ParseNumber(row.vrm->text()) == 0 && ParseNumber(row.vz->text()) == 0;
+    if (zero || !readingsWritten_[static_cast<std::size_t>(i)]) return i;
+  }
+  return 0;
+}
+
+void AnalyzerWindow::TakeReadings(int i, const readings::RowReadings& texts) {
+  if (!isRow(i) || !form_.isOpen()) return;
+  const Row& row = rows_[static_cast<std::size_t>(i)];
+  const std::array<std::pair<readings::Reading, toolkit::TextBox*>, 3> boxes{
+      {{readings::Reading::Vrv, row.vrv}, {readings::Reading::Vrm, row.vrm}, {readings::Reading::Vz, row.vz}}};
+  for (const auto& [reading, box] : boxes) {
+    if (const auto& text = texts[reading]) box->setText(*text);
+  }
+  EvaluateRow(i);
+  if (isRow(i + 1) && form_.isOpen()) rows_[static_cast<std::size_t>(i + 1)].freq->setFocus();
+}
+
 void AnalyzerWindow::CycleRowMode(int i) {
   if (!isRow(i) || !form_.isOpen()) return;
   const Row& row = rows_[static_cast<std::size_t>(i)];
@@ -293,6 +334,7 @@ void AnalyzerWindow::Form_Load() {
   }
   if (s.CalibNumber > std::numeric_limits<std::int32_t>::min()) s.CalibNumber = s.CalibNumber - 1;
   SelectNextCalibration();
+  readingsWritten_ = {};
 }
 
 void AnalyzerWindow::Form_Unload() {

@@ -16,6 +16,7 @@
 #include "windows/analyzer/analyzer_design.hpp"
 #include "windows/analyzer/analyzer_state.hpp"
 #include "windows/analyzer/row_evaluation.hpp"
+#include "windows/readings/row_readings.hpp"
 
 namespace tav::analyzer {
 
@@ -60,6 +61,20 @@ class AnalyzerWindow {
   std::function<void()> onMenuCopyTable;
   // The Options menu's "Meter Accuracy...".
   std::function<void()> onMenuMeterAccuracy;
+  // The Meters menu's "Read Into Row" (Ctrl+R) and "Set Up...".
+  std::function<void()> onMenuReadIntoRow;
+  std::function<void()> onMenuMetersSetUp;
+
+  // The row that readings from the bench meters go into: the row one of whose boxes or
+  // whose mode button has the keyboard focus, else the first row without readings (none
+  // typed or read into its Vrv, Vrm and Vz since the window opened, or all three read 0);
+  // 0 when there is none or the window is closed.
+  int MeterRow() const;
+  // Puts the readings into row i's Vrv, Vrm and Vz boxes as typing would (a reading
+  // without a text keeps its box), evaluates the row as its mode button does but in the
+  // mode it has, and gives the next row's frequency box the focus. A row that is not
+  // open takes nothing.
+  void TakeReadings(int i, const readings::RowReadings& texts);
 
   // Runs at the end of every evaluation of a row, with its number, while the solver's
   // values for the row are still in the state and lastEvaluation() is the row's.
@@ -170,6 +185,9 @@ class AnalyzerWindow {
 
   // Bound while the window is open, null while it is closed.
   std::array<Row, kLastRow + 1> rows_{};  // index r is row r
+  // Whether row r's readings were typed or read since the window opened (its load step
+  // writes them from the state file).
+  std::array<bool, kLastRow + 1> readingsWritten_{};
   toolkit::TextBox* rline_ = nullptr;
   toolkit::CommandButton* calSelect_ = nullptr;
   toolkit::TextBox* calValTxt_ = nullptr;

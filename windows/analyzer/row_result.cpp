@@ -31,6 +31,10 @@ RowResult RowResultOf(const RowEvaluation& e, engine::RowMode mode) {
   out.folded = x.folded;
   out.clamped = x.clamped;
   out.rm = e.rline;
+  out.req = e.parameters.req;
+  out.k1 = e.parameters.kv1;
+  out.k2 = e.parameters.kv2;
+  out.k3 = e.parameters.kv3;
   return out;
 }
 

@@ -35,7 +35,12 @@ struct RowResult {
   double swr = 0;
   bool folded = false;
   bool clamped = false;  // no triangle fits the readings: the cosine was clamped
-  double rm = 0;         // Rline the row was solved with, ohms
+  // The parameters the row was solved with: Rline (ohms), Req (ohms), K1 to K3.
+  double rm = 0;
+  double req = 0;
+  double k1 = 0;
+  double k2 = 0;
+  double k3 = 0;
   // Beyond the row's cells: the 95 % intervals, once computed for this evaluation.
   std::optional<metrology::RowUncertainty> uncertainty;
 };

@@ -195,6 +195,7 @@ toolkit::FormDesign CalibrationDesign() {
                                 "refine K1, K2 and K3 by least squares from the constants shown, keeping Req");
   refine.tabAfter = "btnCalculate";
   c.push_back(std::move(refine));
+  form.keys = {{"keyReadIntoRow", "Ctrl+R", "read the reference row's three readings from the bench meters"}};
   return form;
 }
 

@@ -1,9 +1,11 @@
 #include "windows/calibration/calibration_window.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/impedance_solver.hpp"
 #include "engine/number_text.hpp"
@@ -153,6 +155,9 @@ void CalibrationWindow::bindControls() {
     };
   }
   form_.get<CommandButton>("btnClose").onClick = [this] { form_.close(); };
+  form_.menu("keyReadIntoRow").onClick = [this] {
+    if (onReadIntoRow) onReadIntoRow();
+  };
 }
 
 void CalibrationWindow::releaseControls() {
@@ -400,6 +405,36 @@ void CalibrationWindow::RecallSlot() {
     transfer_[t]->setText(engine::NumberToText((module_.*kTransferList[t].array)[static_cast<std::size_t>(k)]));
   }
   showSlotNumber();
+}
+
+int CalibrationWindow::MeterRow() const {
+  if (!bound()) return 0;
+  if (const toolkit::Control* focused = form_.focused()) {
+    for (int i = 1; i <= kReferenceRows; ++i) {
+      const RowControls& row = rows_[static_cast<std::size_t>(i - 1)];
+      const std::array<const toolkit::Control*, 7> own{row.R, row.Vrv, row.Vrm, row.Vz, row.Z, row.Cos, row.Ang};
+      if (std::find(own.begin(), own.end(), focused) != own.end()) return i;
+    }
+  }
+  for (int i = 1; i <= kReferenceRows; ++i) {
+    const RowControls& row = rows_[static_cast<std::size_t>(i - 1)];
+    if (engine::ParseNumber(row.Vrv->text()) == 0 && engine::ParseNumber(row.Vrm->text()) == 0 &&
+        engine::ParseNumber(row.Vz->text()) == 0) {
+      return i;
+    }
+  }
+  return 0;
+}
+
+void CalibrationWindow::TakeReadings(int i, const readings::RowReadings& texts) {
+  if (!bound() || i < 1 || i > kReferenceRows) return;
+  const RowControls& row = rows_[static_cast<std::size_t>(i - 1)];
+  const std::array<std::pair<readings::Reading, TextBox*>, 3> boxes{
+      {{readings::Reading::Vrv, row.Vrv}, {readings::Reading::Vrm, row.Vrm}, {readings::Reading::Vz, row.Vz}}};
+  for (const auto& [reading, box] : boxes) {
+    if (const auto& text = texts[reading]) box->setText(*text);
+  }
+  if (i < kReferenceRows && bound()) rows_[static_cast<std::size_t>(i)].R->setFocus();
 }
 
 }  // namespace tav::calibration

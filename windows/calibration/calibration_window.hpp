@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "store/module1.hpp"
 #include "toolkit/toolkit.hpp"
 #include "windows/calibration/calibration_state.hpp"
+#include "windows/readings/row_readings.hpp"
 
 namespace tav::calibration {
 
@@ -41,6 +43,17 @@ class CalibrationWindow {
   // Both move the 22 boxes of the transfer list to or from slot SlotNumber (1 to 6).
   void SaveSlot();
   void RecallSlot();
+
+  // Beyond the window's design: Ctrl+R, readings from the bench meters.
+  std::function<void()> onReadIntoRow;
+  // The reference row (1 to 4) that readings go into: the one with a box that has the
+  // keyboard focus, else the first whose Vrv, Vrm and Vz all read 0; 0 when there is none
+  // or the window is closed.
+  int MeterRow() const;
+  // Puts the readings into reference row i's Vrv, Vrm and Vz boxes as typing would (a
+  // reading without a text keeps its box) and gives the next row's resistor box the
+  // focus; nothing is evaluated.
+  void TakeReadings(int i, const readings::RowReadings& texts);
 
  private:
   struct RowControls {
