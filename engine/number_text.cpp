@@ -348,8 +348,8 @@ char* FixedDigits::putFraction(char* out) const {
 namespace {
 
 // ParseNumber, which also gives where its reading ended (`end`) and whether it met
-// any digit of a number (`any`).
-double ParseNumberAt(std::string_view text, std::size_t& end, bool& any) {
+// any digit of a number (`any`); without `valueWanted` only those, and 0.
+double ParseNumberAt(std::string_view text, std::size_t& end, bool& any, bool valueWanted = true) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   auto skipBlanks = [&] {
@@ -412,6 +412,7 @@ double ParseNumberAt(std::string_view text, std::size_t& end, bool& any) {
       end = j;
     }
   }
+  if (!valueWanted) return 0.0;
 
   // Leading zeros carry no value; dropping them keeps the decimal exponent honest.
   // Trailing zeros carry none either, and would only lengthen the conversion.
@@ -461,10 +462,11 @@ double ParseNumber(std::string_view text) {
 std::optional<PartReading> ReadInPart(std::string_view text) {
   std::size_t end = 0;
   bool any = false;
-  const double value = ParseNumberAt(text, end, any);
+  // Most texts are whole numbers: they are only scanned.
+  ParseNumberAt(text, end, any, false);
   if (any && end == text.size()) return std::nullopt;
   if (!any && text.find_first_not_of(" \t\n") == std::string_view::npos) return std::nullopt;
-  return PartReading{value, any ? text.substr(end) : text, any};
+  return PartReading{ParseNumber(text), any ? text.substr(end) : text, any};
 }
 
 std::string HowTextIsRead(std::string_view text) {

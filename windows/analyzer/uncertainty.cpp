@@ -109,7 +109,8 @@ void AnalyzerWindow::markRow(int i, const metrology::RowUncertainty* u) {
   }
   const bool ill = clamped || (u != nullptr && u->illConditioned);
   for (toolkit::Label* cell : {row.z, row.r, row.x}) {
-    cell->setBackColor(ill ? toolkit::Color::fromRgb(kIllConditionedRgb) : cell->design().back);
+    const toolkit::Color back = ill ? toolkit::Color::fromRgb(kIllConditionedRgb) : cell->design().back;
+    if (!(cell->backColor() == back)) cell->setBackColor(back);
   }
 }
 
