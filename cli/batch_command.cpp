@@ -9,10 +9,12 @@
 #include <charconv>
 #include <cmath>
 #include <complex>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -24,6 +26,7 @@
 #include "engine/number_text.hpp"
 #include "engine/row_display.hpp"
 #include "engine/row_mode.hpp"
+#include "metrology/uncertainty_pool.hpp"
 #include "results/csv_export.hpp"
 #include "results/exact_number.hpp"
 #include "results/printable.hpp"
@@ -354,16 +357,17 @@ int RunBatch(const Args& args, Io& io) {
   std::deque<TouchstonePoint> points;
   std::int64_t count = 0;
 
-  while (reader.next()) {
-    const results::ReadingLine& line = reader.line();
-    const RowMode lineMode = line.mode.empty() ? mode : engine::RowModeOf(line.mode).value_or(mode);
-    const analyzer::RowEvaluation e = Evaluate(line, parameters);
-    analyzer::RowResult r = analyzer::RowResultOf(e, lineMode);
-    if (meter && format != Format::S1p) {
-      metrology::UncertainRow row = analyzer::UncertainRowOf(e);
-      row.mode = lineMode;
-      r.uncertainty = metrology::ComputeRowUncertainty(row, *meter);
-    }
+  // A line as read and solved, waiting for its intervals where --meter asks for them.
+  struct Line {
+    results::ReadingLine line;
+    RowMode mode = RowMode::Ls;
+    analyzer::RowEvaluation e;
+    analyzer::RowResult r;
+    bool ready = true;  // written by a pool thread under `lineMutex`
+  };
+  // Writes one line's output; false once the output has failed.
+  auto write = [&](const results::ReadingLine& line, RowMode lineMode, const analyzer::RowEvaluation& e,
+                   const analyzer::RowResult& r) {
     if (format == Format::Json) {
       text += count == 0 ? "[\n{\"line\":" : ",\n{\"line\":";
       std::array<char, 24> number;  // NOLINT: written before it is read
@@ -372,9 +376,9 @@ int RunBatch(const Args& args, Io& io) {
       cells.append(text, line, lineMode, e);
       text += ",\"values\":";
       JsonValues(text, r);
-      if (r.uncertainty) {
+      if (meter) {
         JsonWriter members;
-        WriteUncertaintyMembers(members.beginObject(), *r.uncertainty);
+        WriteUncertaintyMembers(members.beginObject(), r.uncertainty);
         text += ',';
         text += members.str().substr(1);  // without the brace of an object of its own
       }
@@ -386,8 +390,64 @@ int RunBatch(const Args& args, Io& io) {
       points.push_back({r.freq, results::ReflectionCoefficient(r.r, r.x, r.rm), r.folded ? -line.line : line.line});
     }
     ++count;
-    if (!writer.flush()) return kExitFailure;
+    return writer.flush();
+  };
+
+  // With --meter the lines' intervals are computed on every processor, a bounded number
+  // of lines ahead of the one being written, and written in the order of the input.
+  std::deque<Line> waiting;
+  std::mutex lineMutex;
+  std::condition_variable lineReady;
+  std::optional<metrology::UncertaintyPool> pool;  // last: gone before what its threads write
+  const bool intervals = meter && format != Format::S1p;
+  if (intervals) pool.emplace();
+  const std::size_t ahead = intervals ? 4 * pool->threads() : 0;
+  // Writes the lines at the front that are ready, or waits for them while more than
+  // `keep` lines wait; false once the output has failed.
+  auto writeWaiting = [&](std::size_t keep) {
+    while (!waiting.empty()) {
+      if (waiting.size() <= keep) {
+        std::lock_guard lock(lineMutex);
+        if (!waiting.front().ready) return true;
+      } else {
+        std::unique_lock lock(lineMutex);
+        lineReady.wait(lock, [&] { return waiting.front().ready; });
+      }
+      const Line& l = waiting.front();
+      if (!write(l.line, l.mode, l.e, l.r)) return false;
+      waiting.pop_front();
+    }
+    return true;
+  };
+
+  while (reader.next()) {
+    const results::ReadingLine& line = reader.line();
+    const RowMode lineMode = line.mode.empty() ? mode : engine::RowModeOf(line.mode).value_or(mode);
+    const analyzer::RowEvaluation e = Evaluate(line, parameters);
+    if (!intervals) {
+      if (!write(line, lineMode, e, analyzer::RowResultOf(e, lineMode))) return kExitFailure;
+      continue;
+    }
+    waiting.push_back({line, lineMode, e, analyzer::RowResultOf(e, lineMode), true});
+    Line& l = waiting.back();
+    {
+      metrology::UncertainRow row = analyzer::UncertainRowOf(e);
+      row.mode = lineMode;
+      if (metrology::HasReadings(row)) {
+        l.ready = false;
+        pool->submit(row, *meter, [&l, &lineMutex, &lineReady](const metrology::RowUncertainty& u) {
+          {
+            std::lock_guard lock(lineMutex);
+            l.r.uncertainty = u;
+            l.ready = true;
+          }
+          lineReady.notify_all();
+        });
+      }
+    }
+    if (!writeWaiting(ahead)) return kExitFailure;
   }
+  if (!writeWaiting(0)) return kExitFailure;
   if (reader.failed()) {
     if (!writer.flush()) return kExitFailure;
     if (reader.systemError() != 0) {

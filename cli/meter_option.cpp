@@ -32,14 +32,25 @@ std::optional<metrology::MeterModel> MeterOption(const ParsedArgs& parsed) {
   return ParseMeter(*v);
 }
 
-void WriteUncertaintyMembers(JsonWriter& json, const metrology::RowUncertainty& u) {
+void WriteUncertaintyMembers(JsonWriter& json, const std::optional<metrology::RowUncertainty>& u) {
+  if (!u) {
+    json.key("uncertainty").null();
+    json.key("illConditioned").value(false);
+    json.key("undetermined").beginArray().endArray();
+    return;
+  }
   json.key("uncertainty").beginObject();
-  for (const auto& [name, interval] :
-       {std::pair{"Z", u.z}, std::pair{"AngZ", u.angZ}, std::pair{"R", u.r}, std::pair{"X", u.x}}) {
-    json.key(name).beginArray().value(interval.lo).value(interval.hi).endArray();
+  for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
+    const metrology::Interval& interval = u->of(static_cast<metrology::Cell>(k));
+    json.key(metrology::kIntervalCells[k].key).beginArray().value(interval.lo).value(interval.hi).endArray();
   }
   json.endObject();
-  json.key("illConditioned").value(u.illConditioned);
+  json.key("illConditioned").value(u->illConditioned);
+  json.key("undetermined").beginArray();
+  for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
+    if (u->undetermined[k]) json.value(metrology::kIntervalCells[k].key);
+  }
+  json.endArray();
 }
 
 }  // namespace tav::cli

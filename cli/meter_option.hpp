@@ -18,8 +18,9 @@ metrology::MeterModel ParseMeter(const std::string& text);
 // The meter model of the parsed `--meter`, or none when it was not given.
 std::optional<metrology::MeterModel> MeterOption(const ParsedArgs& parsed);
 
-// "uncertainty": {"Z": [lo, hi], "AngZ": [lo, hi], "R": [lo, hi], "X": [lo, hi]} and
-// "illConditioned": true|false, as members of the object being written.
-void WriteUncertaintyMembers(JsonWriter& json, const metrology::RowUncertainty& u);
+// "uncertainty": {"Z": [lo, hi], "AngZ": [lo, hi], ... "RO": [lo, hi]} with a pair for each
+// numeric cell, "illConditioned": true|false and "undetermined": [the keys of such cells],
+// as members of the object being written. A row without readings has "uncertainty": null.
+void WriteUncertaintyMembers(JsonWriter& json, const std::optional<metrology::RowUncertainty>& u);
 
 }  // namespace tav::cli

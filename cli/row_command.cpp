@@ -43,6 +43,8 @@ int RunRow(const Args& args, std::ostream& out, std::ostream& err, std::string_v
   if (meter) {
     window.onUncertaintyWanted = [&](const analyzer::AnalyzerWindow::UncertaintyRequest& r) {
       if (r.row != 1) return;  // "Calc All" evaluates the empty rows too
+      uncertainty.reset();
+      if (!metrology::HasReadings(r.input)) return;
       uncertainty = metrology::ComputeRowUncertainty(r.input, *meter);
       window.showUncertainty(r.row, r.evaluation, *uncertainty);
     };
@@ -74,7 +76,7 @@ int RunRow(const Args& args, std::ostream& out, std::ostream& err, std::string_v
   if (ClickModeButtonTo(form, 1, mode) == 0) form.get<toolkit::CommandButton>("btnCalcAll").click();
 
   JsonWriter json;
-  WriteRowJson(json, window, 1, uncertainty ? &*uncertainty : nullptr);
+  WriteRowJson(json, window, 1, meter ? &uncertainty : nullptr);
   out << json.str() << "\n";
   return kExitOk;
 }

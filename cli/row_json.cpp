@@ -29,7 +29,7 @@ int ClickModeButtonTo(toolkit::Form& analyzer, int row, std::string_view mode) {
 }
 
 void WriteRowJson(JsonWriter& json, const analyzer::AnalyzerWindow& window, int row,
-                  const metrology::RowUncertainty* uncertainty) {
+                  const std::optional<metrology::RowUncertainty>* uncertainty) {
   const toolkit::Form& analyzer = window.form();
   const analyzer::RowNames n = analyzer::RowControlNames(row);
   json.beginObject();

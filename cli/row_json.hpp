@@ -2,6 +2,7 @@
 // the user does: by clicks of the row's mode button.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "cli/json.hpp"
@@ -22,8 +23,9 @@ int ClickModeButtonTo(toolkit::Form& analyzer, int row, std::string_view mode);
 // The row's result cells, its mode and the colour of its angle cell, as one object:
 // {"Z", "AngZ", "R", "X", "Rsp", "Rs", "Lsp", "LC", "QD", "DQ", "SWL", "RO", "mode",
 // "angleColor"}; once the row is evaluated, "triangle": how its readings met the
-// triangle ("fits", "folded", "clamped"); and the row's uncertainty where one is given.
+// triangle ("fits", "folded", "clamped"); and the row's uncertainty members where
+// `uncertainty` is given (holding none for a row without readings).
 void WriteRowJson(JsonWriter& json, const analyzer::AnalyzerWindow& window, int row,
-                  const metrology::RowUncertainty* uncertainty = nullptr);
+                  const std::optional<metrology::RowUncertainty>* uncertainty = nullptr);
 
 }  // namespace tav::cli

@@ -32,10 +32,25 @@ std::optional<float> SteadyRule::add(float sample) {
 
 std::string ReadingText(float value) {
   if (value == 0) return "0";  // also -0: a box shows no sign on zero
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  if (result.ec != std::errc{}) return "";
-  return std::string(buffer, result.ptr);
+  if (!std::isfinite(value)) return "";
+  // The serial drivers scale a display in mV or kOhm to volts or ohms with a float
+  // multiplication, which can land one step beside the float of the number shown:
+  // 12.34 mV arrives as 0.012340001. The fewest digits whose float is the value or
+  // one of its two neighbours are what the meter showed.
+  const float below = std::nextafter(value, -INFINITY), above = std::nextafter(value, INFINITY);
+  for (int digits = 1; digits <= 9; ++digits) {
+    char rounded[32];
+    const auto r = std::to_chars(rounded, rounded + sizeof rounded, static_cast<double>(value),
+                                 std::chars_format::scientific, digits - 1);
+    float candidate = 0;
+    if (r.ec != std::errc{} || std::from_chars(rounded, r.ptr, candidate).ec != std::errc{}) continue;
+    if (candidate == value || candidate == below || candidate == above) {
+      char buffer[64];
+      const auto result = std::to_chars(buffer, buffer + sizeof buffer, candidate, std::chars_format::fixed);
+      if (result.ec == std::errc{}) return std::string(buffer, result.ptr);
+    }
+  }
+  return "";
 }
 
 }  // namespace tav::meters

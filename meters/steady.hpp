@@ -25,9 +25,11 @@ class SteadyRule {
 // Whether three samples are steady by the rule above, and their median.
 std::optional<float> SteadyMedian(float a, float b, float c);
 
-// The shortest decimal that reads back as exactly this float: 1.2345f gives "1.2345",
-// 0.5f gives "0.5", 0.01234f gives "0.01234"; never the digits of the float widened to
-// a double. Plain notation, no exponent, as a reading is typed into a box.
+// The shortest decimal that reads back as this float: 1.2345f gives "1.2345", 0.5f gives
+// "0.5", 0.01234f gives "0.01234"; never the digits of the float widened to a double.
+// A float one step beside a shorter decimal's float is taken as that decimal: it is the
+// rounding of a driver's unit scaling (12.34 mV arrives as 0.012340001f, "0.01234").
+// Plain notation, no exponent, as a reading is typed into a box.
 std::string ReadingText(float value);
 
 }  // namespace tav::meters

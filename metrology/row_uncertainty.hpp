@@ -2,7 +2,8 @@
 // readings is drawn uniformly from its accuracy band, independently, and solved by the
 // row's own solver; each result's interval runs from the 2.5th to the 97.5th percentile
 // of what comes out (propagation of distributions by Monte Carlo, a probabilistically
-// symmetric 95 % interval).
+// symmetric 95 % interval). Readings are magnitudes: the band of a reading V with
+// accuracy e is [max(0, V - e), V + e].
 #pragma once
 
 #include <array>
@@ -30,21 +31,44 @@ struct UncertainRow {
   engine::RowMode mode = engine::RowMode::Ls;
 };
 
+// A row without readings has nothing to be uncertain about and gets no interval: its
+// three readings are all the zero stand-in, as empty boxes and boxes reading 0 give them.
+bool HasReadings(const UncertainRow& row);
+
 struct Interval {
   double lo = 0;
   double hi = 0;
   double width() const { return hi - lo; }
 };
 
+// The numeric result cells of a row, in the order of kIntervalCells.
+enum class Cell : std::size_t { Z, AngZ, R, X, Rsp, LC, DQ, SWL, RO };
+inline constexpr std::size_t kCellCount = 9;
+
 struct RowUncertainty {
-  Interval z;     // |Z|, ohms
-  Interval angZ;  // degrees, with the sign the row shows in its mode
-  Interval r;     // ohms (the R cell)
-  Interval x;     // ohms, with the sign the row shows in its mode
+  Interval z;       // |Z|, ohms
+  Interval angZ;    // degrees, with the sign the row shows in its mode
+  Interval r;       // ohms (the R cell)
+  Interval x;       // ohms, with the sign the row shows in its mode
+  Interval rsOrRp;  // ohms: Rp in mode Cp, R otherwise
+  Interval lc;      // in the unit of the row's L/C cell: uH, pF, or nF where the row shows nF
+  Interval dq;      // Q in mode Ls, D otherwise
+  Interval swr;
+  Interval rho;
+  engine::RowMode mode = engine::RowMode::Ls;
+  bool lcInNanofarads = false;  // mode Cs with the row's own Cs above 1000 pF
   std::size_t drawn = 0;
-  std::size_t leftOut = 0;  // draws with a result that is not finite
-  // An angle interval over 10 degrees, over 1 % left out, or readings that fit no triangle.
+  std::size_t leftOut = 0;  // draws whose |Z|, angle, R or X is not finite
+  // An angle interval over 10 degrees, over 1 % left out, the row's own |Z|, angle, R
+  // or X outside its interval, or readings that fit no triangle.
   bool illConditioned = false;
+  // Cells whose interval is wider than the magnitude of the row's own value, or that
+  // have no interval at all: no draw had a finite value.
+  std::array<bool, kCellCount> undetermined{};
+
+  const Interval& of(Cell cell) const;
+  Interval& of(Cell cell);
+  bool isUndetermined(Cell cell) const { return undetermined[static_cast<std::size_t>(cell)]; }
 };
 
 // Every interval of a row under the key of the result cell it belongs to, in the order
@@ -53,18 +77,39 @@ struct IntervalCell {
   std::string_view key;
   Interval RowUncertainty::*interval;
 };
-inline constexpr std::array<IntervalCell, 4> kIntervalCells{{
+inline constexpr std::array<IntervalCell, kCellCount> kIntervalCells{{
     {"Z", &RowUncertainty::z},
     {"AngZ", &RowUncertainty::angZ},
     {"R", &RowUncertainty::r},
     {"X", &RowUncertainty::x},
+    {"Rsp", &RowUncertainty::rsOrRp},
+    {"LC", &RowUncertainty::lc},
+    {"DQ", &RowUncertainty::dq},
+    {"SWL", &RowUncertainty::swr},
+    {"RO", &RowUncertainty::rho},
 }};
+
+// The key of `cell`, as tavrelle-cli names the cell.
+constexpr std::string_view KeyOf(Cell cell) { return kIntervalCells[static_cast<std::size_t>(cell)].key; }
 
 inline constexpr double kIllConditionedAngleWidth = 10;      // degrees
 inline constexpr double kIllConditionedLeftOutShare = 0.01;  // of the draws
 
-// Without any finite draw every interval is not-a-number and the row ill-conditioned.
+// Without any finite draw every interval is not-a-number and the row ill-conditioned. A
+// cell's interval is taken over the draws the four of |Z|, angle, R and X keep, where the
+// cell's own value is finite.
 RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& meter,
+                                     std::size_t samples = kUncertaintySamples, std::uint64_t seed = kUncertaintySeed);
+
+// What a computation works in, kept by a caller that computes row after row so that its
+// memory is taken once.
+struct UncertaintyBuffers {
+  std::array<std::vector<double>, kCellCount> cells;
+  std::vector<double> sample, low, high;
+};
+
+// The same, in `buffers`.
+RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& meter, UncertaintyBuffers& buffers,
                                      std::size_t samples = kUncertaintySamples, std::uint64_t seed = kUncertaintySeed);
 
 // The p-quantile (0 <= p <= 1) of `values` by linear interpolation between order

@@ -72,16 +72,37 @@ MeterDialog::MeterDialog(const metrology::MeterModel& meter, QWidget* parent) : 
   ok_ = buttons->button(QDialogButtonBox::Ok);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  auto check = [this] { ok_->setEnabled(this->meter().has_value()); };
+  problem_ = new QLabel;
+  problem_->setObjectName("MeterProblem");
+  problem_->setAccessibleName("Why OK is not available");
+  problem_->setWordWrap(true);
+  auto check = [this] {
+    QStringList why;
+    for (const auto& [box, name] : {std::pair{gain_, "The gain error"}, {offset_, "The offset"}}) {
+      if (NonNegative(box->text())) continue;
+      why << QString(name) + (box->text().trimmed().isEmpty() ? " is empty" : " is not a number of 0 or more") +
+                 " (write it like 0.5, with a point).";
+    }
+    const bool ok = why.isEmpty();
+    ok_->setEnabled(ok);
+    problem_->setText(why.join(' '));
+    problem_->setHidden(ok);
+    // A greyed button is skipped by Tab: its description is where a screen reader hears why.
+    ok_->setToolTip(why.join(' '));
+    ok_->setAccessibleDescription(ok ? QString() : "OK is not available: " + why.join(' '));
+  };
   connect(gain_, &QLineEdit::textChanged, this, check);
   connect(offset_, &QLineEdit::textChanged, this, check);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(intro);
   layout->addLayout(form);
+  layout->addWidget(problem_);
   layout->addWidget(buttons);
   check();
 }
+
+QString MeterDialog::problem() const { return problem_->isHidden() ? QString() : problem_->text(); }
 
 std::optional<metrology::MeterModel> MeterDialog::meter() const {
   const auto gain = NonNegative(gain_->text());

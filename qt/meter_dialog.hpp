@@ -10,6 +10,7 @@
 #include "metrology/meter_model.hpp"
 #include "windows/analyzer/analyzer_window.hpp"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -32,11 +33,14 @@ class MeterDialog final : public QDialog {
   QLineEdit& gainBox() const { return *gain_; }
   QLineEdit& offsetBox() const { return *offset_; }
   QPushButton& okButton() const { return *ok_; }
+  // Why OK is greyed, under the boxes; empty while it is not.
+  QString problem() const;
 
  private:
   QLineEdit* gain_;
   QLineEdit* offset_;
   QPushButton* ok_;
+  QLabel* problem_;
 };
 
 // Asks the user for a meter model starting from `current`: none when cancelled.

@@ -61,13 +61,10 @@ QString SuggestedFileName(const QDate& date, const QString& suffix) {
   return "tavrelle-" + date.toString("yyyy-MM-dd") + "." + suffix;
 }
 
-QRect PlaceBeside(const QRect& anchor, QSize size, const QRect& screen) {
+QRect PlaceBeside(const QRect& anchor, QSize size, const QRect& screen, QSize least) {
   constexpr int kGap = 8;
-  // Smaller than this, the chart and the plots would be unreadable: rather cover part of
-  // the main window.
-  constexpr QSize kSmallest(480, 400);
   size = size.boundedTo(screen.size());
-  const QSize smallest = kSmallest.boundedTo(size);
+  const QSize smallest = least.boundedTo(size);
   auto fit = [](int room, int least, int most) { return std::clamp(room, least, most); };
   // Beside on the left or the right, top edges level; or under or over it, left edges
   // level. Where the room is short the window shrinks, down to the smallest size, and
@@ -141,7 +138,10 @@ void ResultsCommands::place() {
   // The new window has no frame before it is shown: take the main window's measure.
   const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
                          frame.bottom() - client.bottom());
-  const QRect at = PlaceBeside(frame, window_->size().grownBy(margins), main->screen()->availableGeometry());
+  // Smaller than its least size, its charts would not read: rather over part of the main
+  // window.
+  const QRect at = PlaceBeside(frame, window_->size().grownBy(margins), main->screen()->availableGeometry(),
+                               window_->minimumSize().grownBy(margins));
   window_->resize(at.size().shrunkBy(margins));
   window_->move(at.topLeft());  // a window's position is that of its frame
 }

@@ -47,10 +47,10 @@ QString SuggestedFileName(const QDate& date, const QString& suffix);
 
 // Where a window of frame size `size` goes beside the window whose frame is `anchor`,
 // both on the screen area `screen`: to its right, left, below or above it, the first
-// side where it fits whole; else shrunk, down to a readable size, on the side that
-// leaves it largest; with too little room anywhere, where it covers least of the
-// anchor. Always within the screen.
-QRect PlaceBeside(const QRect& anchor, QSize size, const QRect& screen);
+// side where it fits whole; else shrunk, down to `least` (below which it would not read),
+// on the side that leaves it largest; with too little room anywhere, where it covers
+// least of the anchor. Always within the screen.
+QRect PlaceBeside(const QRect& anchor, QSize size, const QRect& screen, QSize least);
 
 class ResultsCommands {
  public:

@@ -1,12 +1,25 @@
 #include "qt/results_window.hpp"
 
+#include <QAction>
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
 #include <QCursor>
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QLogValueAxis>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QScreen>
 #include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -20,18 +33,42 @@
 #include "qt/smith_chart_widget.hpp"
 #include "results/results_book.hpp"
 #include "results/smith.hpp"
+#include "results/table_text.hpp"
 #include "toolkit/toolkit.hpp"
 
 namespace tav::results::qt {
 namespace {
 
-QLineSeries* NewSeries(const QString& name, const QString& objectName) {
-  auto* s = new QLineSeries;
+QScatterSeries* NewSeries(const QString& name, const QString& objectName) {
+  auto* s = new QScatterSeries;
   s->setName(name);
   s->setObjectName(objectName);
-  s->setPointsVisible(true);
+  s->setMarkerSize(8);
   return s;
 }
+
+// The line through a series' points, in its colour and out of the legend.
+QLineSeries* NewLine(QChart* chart, QScatterSeries* points, const QString& objectName) {
+  auto* line = new QLineSeries;
+  line->setObjectName(objectName);
+  chart->addSeries(line);
+  for (QAbstractAxis* axis : points->attachedAxes()) line->attachAxis(axis);
+  line->setColor(points->color());
+  for (QLegendMarker* m : chart->legend()->markers(line)) m->setVisible(false);
+  return line;
+}
+
+// The labels a value axis of `ticks` ticks writes for lo..hi without a label format.
+QStringList ValueLabels(double lo, double hi, int ticks) {
+  QStringList labels;
+  if (ticks < 2 || !(hi > lo)) return labels;
+  const double step = (hi - lo) / (ticks - 1);
+  const int decimals = std::max(int(-std::floor(std::log10(step))), 0) + 1;
+  for (int i = 0; i < ticks; ++i) labels << QString::number(lo + i * step, 'f', decimals);
+  return labels;
+}
+
+constexpr int kMostTicks = 5;
 
 void SetUpView(QChartView* view, const QString& objectName, const QString& description) {
   QChart* chart = view->chart();
@@ -40,7 +77,8 @@ void SetUpView(QChartView* view, const QString& objectName, const QString& descr
   view->setAccessibleDescription(
       QString::fromStdString(toolkit::AccessibleText(objectName.toStdString(), description.toStdString())));
   view->setRenderHint(QPainter::Antialiasing);
-  view->setMinimumSize(240, 160);
+  // Room for the title, the legend and axis labels of two ticks whatever the values.
+  view->setMinimumSize(300, 170);
 }
 
 QChartView* NewView(QChart* chart, const QString& objectName, const QString& description) {
@@ -63,24 +101,37 @@ bool SameBits(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-// Gives the axis lo..hi made nice, as setRange() and applyNiceNumbers() do, but works the
-// nice range out first on a detached axis with the same tick count: on an axis in a chart
-// each of those calls lays the whole chart out again, and new readings seldom move the
-// nice range of the axis.
-void SetNiceRange(QValueAxis& axis, double lo, double hi) {
+// Gives the axis lo..hi made nice, as setRange() and applyNiceNumbers() do, with the most
+// ticks, up to kMostTicks, whose labels each fit their share of `room` pixels along the
+// axis (a chart cuts a label that does not to "..."). The range is worked out on a
+// detached axis: on an axis in a chart each of those calls lays the whole chart out
+// again, and new readings seldom move the nice range of the axis.
+void SetNiceRange(QValueAxis& axis, double lo, double hi, double room) {
   QValueAxis scratch;
-  scratch.setTickCount(axis.tickCount());
-  scratch.setRange(lo, hi);
-  scratch.applyNiceNumbers();
+  const QFontMetricsF metrics(axis.labelsFont());
+  const bool across = axis.orientation() == Qt::Horizontal;
+  for (int ticks = kMostTicks; ticks >= 2; --ticks) {
+    scratch.setTickCount(ticks);
+    scratch.setRange(lo, hi);
+    scratch.applyNiceNumbers();
+    // What a label needs besides its text: the chart's padding on both sides, and a
+    // margin for its rounding.
+    constexpr double kPadding = 14;
+    double widest = 0;
+    for (const QString& label : ValueLabels(scratch.min(), scratch.max(), scratch.tickCount())) {
+      widest = std::max(widest, across ? metrics.horizontalAdvance(label) : metrics.height());
+    }
+    if (widest + kPadding <= room / scratch.tickCount()) break;
+  }
   if (SameBits(scratch.min(), axis.min()) && SameBits(scratch.max(), axis.max()) &&
       scratch.tickCount() == axis.tickCount()) {
     return;
   }
-  axis.setRange(lo, hi);
-  axis.applyNiceNumbers();
+  axis.setTickCount(scratch.tickCount());
+  axis.setRange(scratch.min(), scratch.max());
 }
 
-void ReplaceIfChanged(QLineSeries& series, const QList<QPointF>& points) {
+void ReplaceIfChanged(QXYSeries& series, const QList<QPointF>& points) {
   const QList<QPointF> old = series.points();
   if (old.size() == points.size() && std::equal(old.begin(), old.end(), points.begin(), SameBits<QPointF>)) {
     return;
@@ -118,8 +169,10 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle("Results");
   setAccessibleName("Results");
   setAccessibleDescription(
-      QString::fromStdString(toolkit::AccessibleText("Results", "Smith chart and plots of the evaluated rows")));
-  resize(1000, 520);
+      QString::fromStdString(toolkit::AccessibleText("Results", "Smith chart, plots and table of the evaluated rows")));
+  const QSize screen = this->screen() != nullptr ? this->screen()->availableGeometry().size() : kDesignedSize;
+  setMinimumSize(kLeastSize.boundedTo(screen));
+  resize(kDesignedSize.boundedTo(screen));
 
   smith_ = new SmithChartWidget;
 
@@ -134,11 +187,14 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   impedanceAxis_->setTitleText("ohms");
   impedanceChart_->addAxis(impedanceFreqAxis_, Qt::AlignBottom);
   impedanceChart_->addAxis(impedanceAxis_, Qt::AlignLeft);
-  for (QLineSeries* s : {zSeries_, rSeries_, xSeries_}) {
+  for (QScatterSeries* s : {zSeries_, rSeries_, xSeries_}) {
     impedanceChart_->addSeries(s);
     s->attachAxis(impedanceFreqAxis_);
     s->attachAxis(impedanceAxis_);
   }
+  zLine_ = NewLine(impedanceChart_, zSeries_, "ZLine");
+  rLine_ = NewLine(impedanceChart_, rSeries_, "RLine");
+  xLine_ = NewLine(impedanceChart_, xSeries_, "XLine");
 
   swrChart_ = new QChart;
   swrChart_->setTitle("SWR");
@@ -153,6 +209,7 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   swrChart_->addSeries(swrSeries_);
   swrSeries_->attachAxis(swrFreqAxis_);
   swrSeries_->attachAxis(swrAxis_);
+  swrLine_ = NewLine(swrChart_, swrSeries_, "SwrLine");
   swrChart_->legend()->hide();
 
   using analyzer::RowResult;
@@ -162,6 +219,10 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(xSeries_, &QXYSeries::hovered, this, [this](const QPointF& p, bool on) { hoverPoint(p, on, &RowResult::x); });
   connect(swrSeries_, &QXYSeries::hovered, this,
           [this](const QPointF& p, bool on) { hoverPoint(p, on, &RowResult::swr); });
+  // A chart's plot area follows its size and its labels: the ticks follow the plot area.
+  for (QChart* chart : {impedanceChart_, swrChart_}) {
+    connect(chart, &QChart::plotAreaChanged, this, [this] { fitTicks(); });
+  }
 
   auto* plots = new QWidget;
   auto* plotsLayout = new QVBoxLayout(plots);
@@ -170,25 +231,94 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   SetUpView(impedanceView_, "ImpedancePlot",
             "|Z|, R and X of the evaluated rows against frequency, with their 95 % intervals as bars");
   plotsLayout->addWidget(impedanceView_, 3);
-  plotsLayout->addWidget(NewView(swrChart_, "SwrPlot", "SWR of the evaluated rows against frequency"), 2);
+  swrView_ = NewView(swrChart_, "SwrPlot", "SWR of the evaluated rows against frequency");
+  plotsLayout->addWidget(swrView_, 2);
 
   auto* splitter = new QSplitter(Qt::Horizontal);
+  splitter->setChildrenCollapsible(false);
   splitter->addWidget(smith_);
   splitter->addWidget(plots);
   splitter->setStretchFactor(0, 2);
   splitter->setStretchFactor(1, 3);
-  auto* layout = new QHBoxLayout(this);
-  layout->addWidget(splitter);
 
+  chartsNote_ = new QLabel;
+  chartsNote_->setObjectName("ChartsNote");
+  chartsNote_->setAccessibleName("Rows not charted");
+  chartsNote_->setWordWrap(true);
+  chartsNote_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  auto* charts = new QWidget;
+  auto* chartsLayout = new QVBoxLayout(charts);
+  chartsLayout->setContentsMargins(0, 0, 0, 0);
+  chartsLayout->addWidget(splitter, 1);
+  chartsLayout->addWidget(chartsNote_);
+
+  table_ = new QTableWidget;
+  table_->setObjectName("ResultsTable");
+  table_->setAccessibleName("Evaluated rows");
+  table_->setAccessibleDescription(QString::fromStdString(toolkit::AccessibleText(
+      "ResultsTable",
+      "every value of the evaluated rows by frequency, with the low and high bounds of its 95 % interval once "
+      "computed; Ctrl+C copies the selected cells")));
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  table_->setTabKeyNavigation(false);  // Tab leaves the table, arrows move in it
+  table_->verticalHeader()->hide();
+  table_->setWordWrap(false);
+  auto* copy = new QAction("Copy", table_);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WidgetShortcut);
+  connect(copy, &QAction::triggered, this, [this] { copyTable(); });
+  table_->addAction(copy);
+  auto* copyButton = new QPushButton("&Copy");
+  copyButton->setObjectName("btnCopyResults");
+  copyButton->setAccessibleName("Copy the table");
+  copyButton->setAccessibleDescription(QString::fromStdString(
+      toolkit::AccessibleText("btnCopyResults", "the selected cells, or the whole table, to the clipboard")));
+  connect(copyButton, &QPushButton::clicked, this, [this] { copyTable(); });
+  auto* tablePage = new QWidget;
+  auto* tableLayout = new QVBoxLayout(tablePage);
+  tableLayout->addWidget(table_, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(copyButton);
+  tableLayout->addLayout(buttons);
+
+  tabs_ = new QTabWidget;
+  tabs_->setObjectName("ResultsTabs");
+  tabs_->setAccessibleName("Views");
+  tabs_->addTab(charts, "C&harts");
+  tabs_->addTab(tablePage, "&Table");
+
+  emptyNote_ = new QLabel;
+  emptyNote_->setObjectName("ResultsEmptyNote");
+  emptyNote_->setAccessibleName("No results yet");
+  emptyNote_->setWordWrap(true);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(emptyNote_);
+  layout->addWidget(tabs_, 1);
+
+  followPalette();
   setRows({});
 }
 
-QLineSeries& ResultsWindow::series(const char* name) const {
-  for (QLineSeries* s : {zSeries_, rSeries_, xSeries_, swrSeries_}) {
+QXYSeries& ResultsWindow::series(const char* name) const {
+  for (QXYSeries* s : std::initializer_list<QXYSeries*>{zSeries_, rSeries_, xSeries_, swrSeries_}) {
     if (s->objectName() == name) return *s;
   }
   throw std::invalid_argument(std::string("no series ") + name);
 }
+
+QLineSeries& ResultsWindow::line(const char* name) const {
+  for (QLineSeries* s : {zLine_, rLine_, xLine_, swrLine_}) {
+    if (s->objectName() == name) return *s;
+  }
+  throw std::invalid_argument(std::string("no line ") + name);
+}
+
+QString ResultsWindow::chartsNote() const { return chartsNote_->isHidden() ? QString() : chartsNote_->text(); }
+
+QString ResultsWindow::emptyNote() const { return emptyNote_->isHidden() ? QString() : emptyNote_->text(); }
 
 void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows) {
   rows_ = EvaluatedByFrequency(rows);
@@ -238,25 +368,145 @@ void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows) {
     impedanceView_->bars = std::move(bars);
     impedanceView_->viewport()->update();
   }
-  ReplaceIfChanged(*zSeries_, z);
-  ReplaceIfChanged(*rSeries_, r);
-  ReplaceIfChanged(*xSeries_, x);
-  ReplaceIfChanged(*swrSeries_, swr);
+  // The lines join the points of successive frequencies; points that share a frequency
+  // stand alone, as a segment between them would look like an error bar.
+  auto alone = [](const QList<QPointF>& points) {
+    QList<QPointF> out;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+      const bool shared = (i > 0 && points[i - 1].x() == points[i].x()) ||
+                          (i + 1 < points.size() && points[i + 1].x() == points[i].x());
+      if (!shared) out.append(points[i]);
+    }
+    return out;
+  };
+  for (const auto& [points, line, list] : {std::tuple{zSeries_, zLine_, &z}, std::tuple{rSeries_, rLine_, &r},
+                                           std::tuple{xSeries_, xLine_, &x}, std::tuple{swrSeries_, swrLine_, &swr}}) {
+    ReplaceIfChanged(*points, *list);
+    ReplaceIfChanged(*line, alone(*list));
+  }
 
   const auto freqRange = Padded(fLo, fHi);
   const auto zRange = Padded(std::min(zLo, 0.0), zHi);
   const double swrTop = std::pow(10.0, std::max(1.0, std::ceil(std::log10(swrHi * 1.05))));
-  if (!SameBits(freqRange, freqRange_)) {
+  if (!SameBits(freqRange, freqRange_) || !SameBits(zRange, zRange_)) {
     freqRange_ = freqRange;
-    for (QValueAxis* axis : {impedanceFreqAxis_, swrFreqAxis_}) SetNiceRange(*axis, freqRange.first, freqRange.second);
-  }
-  if (!SameBits(zRange, zRange_)) {
     zRange_ = zRange;
-    SetNiceRange(*impedanceAxis_, zRange.first, zRange.second);
+    fitTicks();
   }
   if (!SameBits(swrTop, swrTop_)) {
     swrTop_ = swrTop;
     swrAxis_->setRange(1, swrTop);
+  }
+
+  const QString note = QString::fromStdString(NotChartedNote(rows_));
+  chartsNote_->setText(note);
+  chartsNote_->setHidden(note.isEmpty());
+  emptyNote_->setText(rows_.empty() ? "No row has been evaluated yet. Click a row's mode button or Calc All in the "
+                                      "main window, and its results appear here."
+                                    : QString());
+  emptyNote_->setHidden(!rows_.empty());
+  fillTable();
+}
+
+void ResultsWindow::fitTicks() {
+  // Changing the ticks changes the labels, and so the plot area: once round is enough.
+  if (fitting_ || std::isnan(freqRange_.first)) return;
+  fitting_ = true;
+  SetNiceRange(*impedanceAxis_, zRange_.first, zRange_.second, impedanceChart_->plotArea().height());
+  SetNiceRange(*impedanceFreqAxis_, freqRange_.first, freqRange_.second, impedanceChart_->plotArea().width());
+  SetNiceRange(*swrFreqAxis_, freqRange_.first, freqRange_.second, swrChart_->plotArea().width());
+  fitting_ = false;
+}
+
+void ResultsWindow::fillTable() {
+  const bool intervals = AnyIntervals(rows_);
+  const std::vector<std::string> header = ResultsTableHeader(intervals);
+  TextGrid lines;
+  for (const auto& r : rows_) {
+    lines.push_back(
+        ResultsTableLine(r, intervals, r.uncertainty && r.uncertainty->illConditioned ? "ill-conditioned" : ""));
+  }
+  // A Calc All on unchanged readings changes no cell: nothing is laid out again then.
+  bool changed =
+      table_->columnCount() != static_cast<int>(header.size()) || table_->rowCount() != static_cast<int>(lines.size());
+  table_->setUpdatesEnabled(false);
+  table_->setColumnCount(static_cast<int>(header.size()));
+  table_->setRowCount(static_cast<int>(lines.size()));
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    const QString heading = QString::fromStdString(header[c]);
+    QTableWidgetItem* item = table_->horizontalHeaderItem(static_cast<int>(c));
+    if (item != nullptr && item->text() == heading) continue;
+    changed = true;
+    table_->setHorizontalHeaderItem(static_cast<int>(c), new QTableWidgetItem(heading));
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t c = 0; c < lines[i].size(); ++c) {
+      const QString text = QString::fromStdString(lines[i][c]);
+      QTableWidgetItem* item = table_->item(static_cast<int>(i), static_cast<int>(c));
+      if (item == nullptr) {
+        item = new QTableWidgetItem;
+        table_->setItem(static_cast<int>(i), static_cast<int>(c), item);
+      }
+      // A screen reader hears each cell under its heading.
+      const QString heard = QString::fromStdString(header[c]) + " " + (text.isEmpty() ? "none" : text);
+      if (item->text() == text && item->data(Qt::AccessibleTextRole).toString() == heard) continue;
+      changed = true;
+      item->setText(text);
+      item->setData(Qt::AccessibleTextRole, heard);
+      if (c > 0 && c + 1 < lines[i].size()) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+  }
+  if (changed) table_->resizeColumnsToContents();
+  table_->setUpdatesEnabled(true);
+}
+
+void ResultsWindow::copyTable() {
+  const auto selected = table_->selectedRanges();
+  int top = 0, bottom = table_->rowCount() - 1, left = 0, right = table_->columnCount() - 1;
+  if (!selected.isEmpty()) {
+    top = table_->rowCount();
+    bottom = -1;
+    left = table_->columnCount();
+    right = -1;
+    for (const auto& range : selected) {
+      top = std::min(top, range.topRow());
+      bottom = std::max(bottom, range.bottomRow());
+      left = std::min(left, range.leftColumn());
+      right = std::max(right, range.rightColumn());
+    }
+  }
+  TextGrid grid;
+  auto& header = grid.emplace_back();
+  for (int c = left; c <= right; ++c) header.push_back(table_->horizontalHeaderItem(c)->text().toStdString());
+  for (int i = top; i <= bottom; ++i) {
+    auto& line = grid.emplace_back();
+    for (int c = left; c <= right; ++c) {
+      const QTableWidgetItem* item = table_->item(i, c);
+      line.push_back(item != nullptr && (selected.isEmpty() || item->isSelected()) ? item->text().toStdString() : "");
+    }
+  }
+  QGuiApplication::clipboard()->setText(QString::fromStdString(TabSeparated(grid)));
+}
+
+void ResultsWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) followPalette();
+}
+
+// The charts take the window's colours, as its other views do, light or dark.
+void ResultsWindow::followPalette() {
+  const QPalette p = palette();
+  for (QChart* chart : {impedanceChart_, swrChart_}) {
+    chart->setBackgroundBrush(p.base());
+    chart->setPlotAreaBackgroundVisible(false);
+    chart->setTitleBrush(p.text());
+    chart->legend()->setLabelColor(p.color(QPalette::Text));
+    for (QAbstractAxis* axis : chart->axes()) {
+      axis->setLabelsBrush(p.text());
+      axis->setTitleBrush(p.text());
+      axis->setLinePenColor(p.color(QPalette::Text));
+      axis->setGridLineColor(p.color(QPalette::Mid));
+    }
   }
 }
 

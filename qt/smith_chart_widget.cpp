@@ -101,7 +101,29 @@ std::vector<LabelPlace> SmithChartWidget::labelPlaces() const {
     centres.emplace_back(at.x(), at.y());
     sizes.push_back({0, 0, metrics.horizontalAdvance(QString::number(m.row.row)) + 2, metrics.height()});
   }
-  return PlaceLabels(centres, sizes, kMarkerRadius, {0, 0, double(width()), double(height())});
+  std::vector<Box> gridTexts;
+  for (const auto& [text, r] : gridLabels()) gridTexts.push_back({r.left(), r.top(), r.width(), r.height()});
+  return PlaceLabels(centres, sizes, kMarkerRadius, {0, 0, double(width()), double(height())}, gridTexts);
+}
+
+QFont SmithChartWidget::gridFont() const {
+  QFont small = font();
+  small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
+  return small;
+}
+
+std::vector<std::pair<QString, QRectF>> SmithChartWidget::gridLabels() const {
+  const QFontMetricsF metrics(gridFont());
+  std::vector<std::pair<QString, QRectF>> labels;
+  for (const double r : kGridValues) {
+    // Above right of the point, beyond a marker sitting on it: a matched load's marker
+    // sits on the centre's "1".
+    const QPointF at = toWidget((r - 1) / (r + 1), 0);
+    const QString text = QString::number(r);
+    const QSizeF size(metrics.horizontalAdvance(text) + 1, metrics.height());
+    labels.emplace_back(text, QRectF(QPointF(at.x() + kMarkerRadius + 1, at.y() - 1 - size.height()), size));
+  }
+  return labels;
 }
 
 std::optional<std::pair<QRectF, bool>> SmithChartWidget::labelPlace(int row) const {
@@ -154,13 +176,8 @@ const QPixmap& SmithChartWidget::grid() const {
   p.restore();
 
   p.setPen(palette().color(QPalette::Text));
-  QFont small = font();
-  small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
-  p.setFont(small);
-  for (const double r : kGridValues) {
-    const QPointF at = toWidget((r - 1) / (r + 1), 0);
-    p.drawText(at + QPointF(2, -2), QString::number(r));
-  }
+  p.setFont(gridFont());
+  for (const auto& [text, box] : gridLabels()) p.drawText(box, Qt::AlignLeft | Qt::AlignBottom, text);
   return grid_;
 }
 

@@ -38,6 +38,10 @@ class SmithChartWidget final : public QWidget {
   // row has none drawn.
   QPolygonF uncertaintyRegion(int row) const;
 
+  // The grid's value labels ("0.2" ... "5" along the real axis) and where they are drawn:
+  // clear of a marker on their grid point, and of every row's label.
+  std::vector<std::pair<QString, QRectF>> gridLabels() const;
+
   static QColor markerColor();
 
   QSize sizeHint() const override { return {420, 420}; }
@@ -60,6 +64,7 @@ class SmithChartWidget final : public QWidget {
   double radius() const;
   QPointF toWidget(double re, double im) const;
   QFont labelFont() const;
+  QFont gridFont() const;
   // One per marker, in marker order.
   std::vector<LabelPlace> labelPlaces() const;
 

@@ -54,6 +54,10 @@ void UncertaintyWorker::run() {
       job = std::move(**slot);
       slot->reset();
     }
+    if (!metrology::HasReadings(job.input)) {
+      unanswered_.fetch_sub(1);  // nothing to show: the evaluation took the last notes away
+      continue;
+    }
     const metrology::RowUncertainty u = metrology::ComputeRowUncertainty(job.input, job.meter);
     // Queued to this object: dropped unseen should the worker be gone by then.
     QMetaObject::invokeMethod(

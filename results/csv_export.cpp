@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <iterator>
 
 #include "engine/row_mode.hpp"
 #include "results/exact_number.hpp"
@@ -30,25 +31,44 @@ const std::vector<std::string_view>& CsvColumns() {
 
 namespace {
 
+// Z, AngZ, R and X with the verdict came first; the other cells follow, so that the
+// earlier columns keep their places.
+constexpr const char* kUncertaintyColumns[] = {"Z_lo",  "Z_hi",    "AngZ_lo",         "AngZ_hi", "R_lo",   "R_hi",
+                                               "X_lo",  "X_hi",    "ill_conditioned", "Rsp_lo",  "Rsp_hi", "LC_lo",
+                                               "LC_hi", "LC_unit", "DQ_lo",           "DQ_hi",   "SWL_lo", "SWL_hi",
+                                               "RO_lo", "RO_hi",   "undetermined"};
+
 // The columns of the intervals, after all others, each with its comma first.
 void AppendUncertaintyHeader(std::string& out) {
-  for (const metrology::IntervalCell& cell : metrology::kIntervalCells) {
-    out.append(",").append(cell.key).append("_lo,").append(cell.key).append("_hi");
-  }
-  out.append(",ill_conditioned");
+  for (const char* column : kUncertaintyColumns) out.append(",").append(column);
 }
 
-// The bounds in their shortest round-trip form, ill_conditioned as 1 or 0.
+void AppendInterval(std::string& out, const metrology::Interval& i) {
+  out.append(",").append(ExactNumber(i.lo)).append(",").append(ExactNumber(i.hi));
+}
+
+// The bounds in their shortest round-trip form, ill_conditioned as 1 or 0, LC in the unit
+// of the row's cell, and the keys of the undetermined cells separated by spaces.
 void AppendUncertaintyFields(std::string& out, const std::optional<metrology::RowUncertainty>& u) {
   if (!u) {
-    out.append(2 * metrology::kIntervalCells.size() + 1, ',');
+    out.append(std::size(kUncertaintyColumns), ',');
     return;
   }
-  for (const metrology::IntervalCell& cell : metrology::kIntervalCells) {
-    const metrology::Interval& i = (*u).*cell.interval;
-    out.append(",").append(ExactNumber(i.lo)).append(",").append(ExactNumber(i.hi));
-  }
+  using metrology::Cell;
+  for (const Cell cell : {Cell::Z, Cell::AngZ, Cell::R, Cell::X}) AppendInterval(out, u->of(cell));
   out.append(u->illConditioned ? ",1" : ",0");
+  AppendInterval(out, u->rsOrRp);
+  AppendInterval(out, u->lc);
+  out.append(u->mode == engine::RowMode::Ls ? ",uH" : u->lcInNanofarads ? ",nF" : ",pF");
+  for (const Cell cell : {Cell::DQ, Cell::SWL, Cell::RO}) AppendInterval(out, u->of(cell));
+  out.push_back(',');
+  bool first = true;
+  for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
+    if (!u->undetermined[k]) continue;
+    if (!first) out.push_back(' ');
+    out.append(metrology::kIntervalCells[k].key);
+    first = false;
+  }
 }
 
 }  // namespace

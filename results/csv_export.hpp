@@ -19,9 +19,8 @@ std::string CsvField(std::string_view text);
 const std::vector<std::string_view>& CsvColumns();
 
 struct CsvOptions {
-  // Each line ends with its row's intervals (empty fields where it has none): Z_lo,
-  // Z_hi, AngZ_lo, AngZ_hi, ... for every interval a row has, then ill_conditioned; the
-  // bounds in their shortest round-trip form, ill_conditioned as 1 or 0.
+  // Each line ends with its row's intervals (empty fields where it has none), as
+  // CsvText(rows, true) gives them.
   bool uncertainty = false;
   // How each row was made: its req, k1, k2 and k3 beside rm_ohm, and a last column
   // `note` that holds "edited" for the rows in `edited` (row numbers).
@@ -30,10 +29,15 @@ struct CsvOptions {
 };
 
 // The header line and one line per evaluated row, by frequency; lines end with CR LF.
+// With `withUncertainty`, each line ends with its row's intervals (empty fields where
+// it has none): Z_lo, Z_hi, AngZ_lo, AngZ_hi, R_lo, R_hi, X_lo, X_hi, ill_conditioned,
+// then Rsp_lo, Rsp_hi, LC_lo, LC_hi, LC_unit, DQ_lo, DQ_hi, SWL_lo, SWL_hi, RO_lo, RO_hi,
+// undetermined: the bounds in their shortest round-trip form, ill_conditioned as 1 or 0,
+// LC in the unit its cell shows (uH, pF or nF), and the undetermined cells' keys.
 // The column clamped follows the row's parameters (rm_ohm, or k3 with `provenance`),
 // before any intervals: 1 for a row whose readings fit no triangle, 0 otherwise.
-std::string CsvText(const std::vector<analyzer::RowResult>& rows, const CsvOptions& options);
 std::string CsvText(const std::vector<analyzer::RowResult>& rows, bool withUncertainty = false);
+std::string CsvText(const std::vector<analyzer::RowResult>& rows, const CsvOptions& options);
 
 // The pieces of CsvText, for output that goes out a line at a time: the header line, and
 // the line of one row under `number` (its row, or the line it was read from).

@@ -1,5 +1,6 @@
 #include "results/smith.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -26,6 +27,43 @@ std::string MarkerText(const analyzer::RowResult& row) {
   return text;
 }
 
+std::string NotChartedNote(const std::vector<analyzer::RowResult>& rows) {
+  std::vector<const analyzer::RowResult*> byRow;
+  for (const auto& r : rows) {
+    if (r.evaluated) byRow.push_back(&r);
+  }
+  std::stable_sort(byRow.begin(), byRow.end(), [](const auto* a, const auto* b) { return a->row < b->row; });
+  std::string note;
+  for (const analyzer::RowResult* r : byRow) {
+    std::vector<std::string> parts;
+    if (!std::isfinite(r->freq)) {
+      parts.emplace_back("no frequency, on no plot");
+    } else {
+      std::vector<std::string> missing;
+      for (const auto& [name, value] : {std::pair{"|Z|", r->zmag}, {"R", r->r}, {"X", r->x}}) {
+        if (!std::isfinite(value)) missing.emplace_back(name);
+      }
+      // The SWR axis is logarithmic.
+      if (!(std::isfinite(r->swr) && r->swr > 0)) missing.emplace_back("SWR");
+      if (!missing.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < missing.size(); ++i) {
+          if (i > 0) list += i + 1 == missing.size() ? " and " : ", ";
+          list += missing[i];
+        }
+        parts.push_back("no " + list + " to plot");
+      }
+    }
+    if (!SmithPoint(*r)) parts.emplace_back("not on the Smith chart");
+    if (parts.empty()) continue;
+    if (!note.empty()) note += " ";
+    note += "Row " + std::to_string(r->row) + ": ";
+    for (std::size_t i = 0; i < parts.size(); ++i) note += (i > 0 ? "; " : "") + parts[i];
+    note += ".";
+  }
+  return note;
+}
+
 namespace {
 
 // A label's place on ring `ring` round its marker in direction (dx, dy), each -1, 0 or 1.
@@ -39,14 +77,14 @@ Box Candidate(std::complex<double> at, const Box& size, double gap, int dx, int 
 }  // namespace
 
 std::vector<LabelPlace> PlaceLabels(const std::vector<std::complex<double>>& centres, const std::vector<Box>& sizes,
-                                    double markerRadius, const Box& bounds) {
+                                    double markerRadius, const Box& bounds, const std::vector<Box>& keepClear) {
   // Above right first, then the other corners, then the sides.
   constexpr std::array<std::array<int, 2>, 8> kDirections{
       {{1, -1}, {1, 1}, {-1, -1}, {-1, 1}, {1, 0}, {-1, 0}, {0, -1}, {0, 1}}};
   // Rings tried inside the bounds before a label may leave them.
   constexpr int kRingsInside = 40;
 
-  std::vector<Box> taken;
+  std::vector<Box> taken = keepClear;
   for (const auto& c : centres) {
     taken.push_back({c.real() - markerRadius, c.imag() - markerRadius, 2 * markerRadius, 2 * markerRadius});
   }

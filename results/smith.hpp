@@ -19,6 +19,11 @@ std::optional<std::complex<double>> SmithPoint(const analyzer::RowResult& row);
 // "Row 3", the frequency, R + jX and SWR, one per line, in the window's number forms.
 std::string MarkerText(const analyzer::RowResult& row);
 
+// What the charts leave out of `rows` (evaluated ones), one sentence per row, by row
+// number: "Row 3: no frequency, on no plot. Row 5: no R and X to plot; not on the Smith
+// chart." Empty when every row is on every chart.
+std::string NotChartedNote(const std::vector<analyzer::RowResult>& rows);
+
 // A rectangle in drawing units, y growing downwards.
 struct Box {
   double left = 0;
@@ -44,8 +49,9 @@ struct LabelPlace {
 // the marker of radius `markerRadius` centred at `centres[i]`. No two labels overlap and
 // no label covers a marker. Each goes to the first free place beside its marker (above
 // right first, as a caption would), else further out with a leader line; inside `bounds`
-// while there is room there.
+// while there is room there. No label covers any of `keepClear` either (the chart's own
+// texts).
 std::vector<LabelPlace> PlaceLabels(const std::vector<std::complex<double>>& centres, const std::vector<Box>& sizes,
-                                    double markerRadius, const Box& bounds);
+                                    double markerRadius, const Box& bounds, const std::vector<Box>& keepClear = {});
 
 }  // namespace tav::results

@@ -45,7 +45,8 @@ constexpr int kEndPollMs = 10;
 
 }  // namespace
 
-DesktopApp::DesktopApp(const std::filesystem::path& programDir, const QString& settingsFile)
+DesktopApp::DesktopApp(const std::filesystem::path& programDir, const QString& settingsFile,
+                       std::unique_ptr<meters::Backend> meters)
     : program_(programDir, AnalyzerFactory(programDir), frame::WindowOf<calibration::CalibrationWindow>()) {
   for (toolkit::Form* form : program_.windows()) renderer_.attach(*form);
   program_.onQuit = [] { QCoreApplication::quit(); };
@@ -71,9 +72,21 @@ DesktopApp::DesktopApp(const std::filesystem::path& programDir, const QString& s
   uncertainty_ =
       std::make_unique<results::qt::UncertaintyWorker>(analyzer, &results_->book(), results::qt::LoadMeter(*settings_));
   results::qt::BindMeterMenu(analyzer, *uncertainty_, *settings_, results::qt::AskMeterByDialog);
+  meters_ = meters ? std::move(meters) : meters::MakeSigrokBackend();
+  auto tell = [this](const toolkit::Form& form, const std::string& text) {
+    if (program_.attended()) {
+      renderer_.showMessageBox(&form, "Tavrelle", text);
+    } else {
+      std::cerr << "tavrelle: " << text << std::endl;
+    }
+  };
+  meterReader_ = std::make_unique<meters::qt::MeterReader>(*meters_, *settings_, renderer_, analyzer,
+                                                           *program_.calibrate().get<calibration::CalibrationWindow>(),
+                                                           std::move(tell), meters::qt::AskSetupByDialog(*meters_));
 }
 
 DesktopApp::~DesktopApp() {
+  meterReader_.reset();
   results::qt::UnbindMeterMenu(*program_.base().get<analyzer::AnalyzerWindow>());
   uncertainty_.reset();
 }

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "meters/meters.hpp"
+#include "qt/meter_reader.hpp"
 #include "qt/qt_renderer.hpp"
 #include "qt/results_menu.hpp"
 #include "qt/uncertainty_worker.hpp"
@@ -21,8 +23,10 @@ namespace tav::desktop {
 class DesktopApp {
  public:
   // `programDir` holds the help file and, where it is writable, the state file. The
-  // program's settings (the meter model) are the user's, or those of `settingsFile`.
-  explicit DesktopApp(const std::filesystem::path& programDir, const QString& settingsFile = {});
+  // program's settings (the meter model, the bench meters) are the user's, or those of
+  // `settingsFile`. The bench meters are read through libsigrok, or through `meters`.
+  explicit DesktopApp(const std::filesystem::path& programDir, const QString& settingsFile = {},
+                      std::unique_ptr<meters::Backend> meters = {});
   ~DesktopApp();
   DesktopApp(const DesktopApp&) = delete;
   DesktopApp& operator=(const DesktopApp&) = delete;
@@ -50,6 +54,7 @@ class DesktopApp {
   results::qt::ResultsMenu& results() { return *results_; }
   results::qt::UncertaintyWorker& uncertainty() { return *uncertainty_; }
   QSettings& settings() { return *settings_; }
+  meters::qt::MeterReader& meterReader() { return *meterReader_; }
 
  private:
   void endWhenIdle();
@@ -64,6 +69,8 @@ class DesktopApp {
   bool closing_ = false;
   std::unique_ptr<QSettings> settings_;
   std::unique_ptr<results::qt::UncertaintyWorker> uncertainty_;  // goes before the book and the window
+  std::unique_ptr<meters::Backend> meters_;
+  std::unique_ptr<meters::qt::MeterReader> meterReader_;  // goes first: it cancels a reading
 };
 
 // True when Qt can open windows here: a display, or a platform chosen explicitly.

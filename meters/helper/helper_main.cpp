@@ -12,6 +12,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <libsigrokcxx/libsigrokcxx.hpp>
 #include <map>
@@ -64,6 +66,9 @@ bool Mentions(const std::string& text, std::initializer_list<const char*> words)
 }
 
 void OnLog(const sigrok::LogLevel* level, std::string message) {
+  // For trying a meter by hand: the helper's standard error is not shown otherwise.
+  static const bool show = std::getenv("TAVRELLE_METER_HELPER_LOG") != nullptr;
+  if (show) std::fprintf(stderr, "%s\n", message.c_str());
   // A SCPI connection that the meter closed reads as an empty answer, which the driver
   // passes on as 0 V before its next send fails: that answer already ends the reading.
   if (reading && message.starts_with("scpi: Got response: '', length 0"))

@@ -32,6 +32,12 @@ class UncertaintyTest : public AnalyzerWindowTest {
     u.angZ = {-84.12, -83.56};
     u.r = {18.214, 18.5249};
     u.x = {-51.6, -50.59};
+    u.rsOrRp = {18.214, 18.5249};
+    u.lc = {860.123, 870.456};
+    u.dq = {0.34, 0.36};
+    u.swr = {2.504, 2.61};
+    u.rho = {0.4281, 0.4412};
+    u.mode = engine::RowMode::Cs;
     u.illConditioned = ill;
     return u;
   }
@@ -72,9 +78,80 @@ TEST_F(UncertaintyTest, TheIntervalsBecomeTheCellsNotesInTheirNumberForms) {
   EXPECT_EQ(label("X1").note(), "X -51.60 \u2026 -50.59 \u03A9, 95 %");
   EXPECT_EQ(label("R1lab").accessibleDescription(),
             label("R1lab").design().description + ". R 18.21 \u2026 18.52 \u03A9, 95 % [R1lab]");
-  EXPECT_TRUE(label("RO1").note().empty());
+  EXPECT_EQ(label("Rs1").note(), "Rs 18.21 \u2026 18.52 \u03A9, 95 %");
+  EXPECT_EQ(label("LC1").note(), "Cs 860.12 \u2026 870.46 pF, 95 %");
+  EXPECT_EQ(label("DQ1").note(), "D 0.34 \u2026 0.36, 95 %");
+  EXPECT_EQ(label("SWL1").note(), "SWR 2.50 \u2026 2.61, 95 %");
+  EXPECT_EQ(label("RO1").note(), "Rho 0.428 \u2026 0.441, 95 %");
   EXPECT_EQ(read(1), shown);
   EXPECT_EQ(label("Z1").backColor(), label("Z1").design().back);
+  EXPECT_EQ(label("RO1").backColor(), label("RO1").design().back);
+}
+
+// Each cell's notes in the mode of the row: its name, the unit the L/C cell shows, SWR
+// beyond 100 as the cell shows it.
+TEST(UncertaintyNotes, NameEachCellAsItsModeShowsIt) {
+  struct Case {
+    engine::RowMode mode;
+    bool nanofarads;
+    const char *rsOrRp, *lc, *dq, *swr;
+  };
+  for (const Case& c : {
+           Case{engine::RowMode::Ls, false, "Rs 18.21 \u2026 18.52 \u03A9, 95 %", "Ls 2.250 \u2026 2.261 uH, 95 %",
+                "Q 0.34 \u2026 0.36, 95 %", "SWR 2.50 \u2026 >100, 95 %"},
+           Case{engine::RowMode::Cs, true, "Rs 18.21 \u2026 18.52 \u03A9, 95 %", "Cs 2.25 \u2026 2.26 nF, 95 %",
+                "D 0.34 \u2026 0.36, 95 %", "SWR 2.50 \u2026 >100, 95 %"},
+           Case{engine::RowMode::Cp, false, "Rp 18.21 \u2026 18.52 \u03A9, 95 %", "Cp 2.25 \u2026 2.26 pF, 95 %",
+                "D 0.34 \u2026 0.36, 95 %", "SWR 2.50 \u2026 >100, 95 %"},
+       }) {
+    metrology::RowUncertainty u;
+    u.mode = c.mode;
+    u.lcInNanofarads = c.nanofarads;
+    u.z = u.angZ = u.r = u.x = {1, 2};
+    u.rsOrRp = {18.214, 18.5249};
+    u.lc = {2.2501, 2.2609};
+    u.dq = {0.34, 0.36};
+    u.swr = {2.504, 100};
+    u.rho = {0.4, 0.99};
+    const UncertaintyNotes n = NotesOf(u);
+    EXPECT_EQ(n.rsOrRp, c.rsOrRp);
+    EXPECT_EQ(n.lc, c.lc);
+    EXPECT_EQ(n.dq, c.dq);
+    EXPECT_EQ(n.swr, c.swr);
+  }
+}
+
+// A cell its interval does not determine is marked on its own, and says so; the angle
+// cell says so in its note and keeps the colours of the fold.
+TEST_F(UncertaintyTest, AnUndeterminedCellIsMarkedOnItsOwn) {
+  typeRow(1, "3.6", "0.2", "0.2", "0.9");  // the cosine folds
+  clickMode(1, 1);
+  metrology::RowUncertainty u = Sample(false);
+  u.undetermined[static_cast<std::size_t>(metrology::Cell::R)] = true;
+  u.undetermined[static_cast<std::size_t>(metrology::Cell::AngZ)] = true;
+  u.undetermined[static_cast<std::size_t>(metrology::Cell::DQ)] = true;
+  ASSERT_TRUE(window.showUncertainty(1, requests.back().evaluation, u));
+  const toolkit::Color amber = toolkit::Color::fromRgb(kIllConditionedRgb);
+  for (const char* cell : {"R1lab", "DQ1"}) {
+    EXPECT_EQ(label(cell).backColor(), amber) << cell;
+    EXPECT_NE(label(cell).note().find("Undetermined"), std::string::npos) << cell;
+  }
+  EXPECT_EQ(toolkit::toString(label("AngZ1").backColor()), "#FFC0C0");
+  EXPECT_NE(label("AngZ1").note().find("Undetermined"), std::string::npos);
+  for (const char* cell : {"Z1", "X1", "Rs1", "LC1", "SWL1", "RO1"}) {
+    EXPECT_EQ(label(cell).backColor(), label(cell).design().back) << cell;
+    EXPECT_EQ(label(cell).note().find("Undetermined"), std::string::npos) << cell;
+  }
+
+  // Unfolded, the angle cell stays white; the next evaluation takes the marks away.
+  typeRow(1, "3.6", "0.3", "0.5", "0.5");
+  clickMode(1, 3);
+  ASSERT_TRUE(window.showUncertainty(1, requests.back().evaluation, u));
+  EXPECT_EQ(toolkit::toString(label("AngZ1").backColor()), "#FFFFFF");
+  EXPECT_EQ(label("DQ1").backColor(), amber);
+  clickMode(1, 3);
+  EXPECT_EQ(label("DQ1").backColor(), label("DQ1").design().back);
+  EXPECT_TRUE(label("DQ1").note().empty());
 }
 
 TEST_F(UncertaintyTest, AnIllConditionedRowIsMarkedApartFromTheFoldedAngle) {
@@ -129,7 +206,8 @@ TEST_F(UncertaintyTest, ReadingsThatFitNoTriangleAreWarnedOfOnEveryValueCell) {
     ASSERT_TRUE(window.showUncertainty(1, requests.back().evaluation, Sample(false)));
     EXPECT_EQ(label("Z1").note(), c.clamped ? "|Z| 51.23 \u2026 51.57 \u03A9, 95 %. " + std::string(kNoTriangleNote)
                                             : "|Z| 51.23 \u2026 51.57 \u03A9, 95 %");
-    EXPECT_EQ(label("RO1").note(), c.clamped ? std::string(kNoTriangleNote) : std::string());
+    EXPECT_EQ(label("RO1").note(), c.clamped ? "Rho 0.428 \u2026 0.441, 95 %. " + std::string(kNoTriangleNote)
+                                             : "Rho 0.428 \u2026 0.441, 95 %");
     EXPECT_EQ(label("X1").backColor() == amber, c.clamped);
   }
 }

@@ -51,11 +51,11 @@ TEST(RowMeterOption, AddsTheIntervalsAroundWhatTheRowShowsAndTheVerdict) {
     const Outcome o = RunCommand("row", withMeter);
     ASSERT_EQ(o.code, kExitOk) << o.err;
     ASSERT_EQ(o.out.rfind(Open(plain.out) + ",\"uncertainty\":{\"Z\":[", 0), 0u) << o.out;
-    EXPECT_NE(o.out.find("]},\"illConditioned\":false}\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("]},\"illConditioned\":false,\"undetermined\":[]}\n"), std::string::npos) << o.out;
 
     const double sign = std::string(mode) == "Ls" ? 1 : -1;
-    for (const auto& [name, value] :
-         {std::pair{"Z", 51.4}, std::pair{"AngZ", sign * 83.85}, std::pair{"R", 5.505}, std::pair{"X", sign * 51.10}}) {
+    for (const auto& [name, value] : {std::pair{"Z", 51.4}, std::pair{"AngZ", sign * 83.85}, std::pair{"R", 5.505},
+                                      std::pair{"X", sign * 51.10}, std::pair{"SWL", 18.62}, std::pair{"RO", 0.898}}) {
       const Bounds b = IntervalOf(o.out, name);
       EXPECT_LT(b.lo, value) << name;
       EXPECT_GT(b.hi, value) << name;
@@ -66,13 +66,70 @@ TEST(RowMeterOption, AddsTheIntervalsAroundWhatTheRowShowsAndTheVerdict) {
 TEST(RowMeterOption, AResistiveLoadIsIllConditionedAndAPerfectMeterGivesPointIntervals) {
   // 200 ohms on the bridge: Vrv, Vrm and Vz as its detectors read them.
   const Outcome o = RunCommand("row", {"--meter", "0.5,0.001", "3.6", "0.3129", "0.1892", "1.032"});
-  EXPECT_NE(o.out.find("\"illConditioned\":true}"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("\"illConditioned\":true,"), std::string::npos) << o.out;
   EXPECT_GT(IntervalOf(o.out, "X").lo, 0);
 
   const Outcome exact = RunCommand("row", {"--meter", "0,0", "3.6", "0.3", "0.5", "0.5"});
   const Bounds z = IntervalOf(exact.out, "Z");
   EXPECT_EQ(z.lo, z.hi);
   EXPECT_NEAR(z.lo, 51.4, 1e-9);
+}
+
+// Each cell's interval around the value the cell shows, in the cell's unit; Rs of mode
+// Cp is Rp.
+TEST(RowMeterOption, EveryNumericCellHasItsIntervalInTheUnitItShows) {
+  struct Case {
+    const char* mode;
+    std::vector<std::string> reading;
+    double rsp, lc, dq;
+  };
+  for (const Case& c : std::vector<Case>{{"Ls", {"3.6", "0.3", "0.5", "0.5"}, 5.505, 2.259, 9.28},
+                                         {"Cs", {"3.6", "0.3", "0.5", "0.5"}, 5.505, 865.09, 0.108},
+                                         {"Cp", {"3.6", "0.3", "0.5", "0.5"}, 479.8, 854.9, 0.108},
+                                         {"Cs", {"3.6", "0.3", "0.5", "0.2"}, 13.87, 2.06, 0.648}}) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.reading[3]);
+    Args args{"--meter", "0.5,0.001", "--mode", c.mode};
+    args.insert(args.end(), c.reading.begin(), c.reading.end());
+    const Outcome o = RunCommand("row", args);
+    ASSERT_EQ(o.code, kExitOk) << o.err;
+    for (const auto& [name, value] : {std::pair{"Rsp", c.rsp}, std::pair{"LC", c.lc}, std::pair{"DQ", c.dq}}) {
+      const Bounds b = IntervalOf(o.out, name);
+      EXPECT_LT(b.lo, value) << name << " " << o.out;
+      EXPECT_GT(b.hi, value) << name << " " << o.out;
+      EXPECT_LT(b.hi - b.lo, 0.3 * value) << name;
+    }
+  }
+}
+
+// A row without readings has no interval; near-zero readings draw no negative reading,
+// and a cell whose interval is wider than its value is listed.
+TEST(RowMeterOption, NoReadingsNoIntervalsAndUndeterminedCellsListed) {
+  for (const Args& empty : {Args{"3.6", "0", "0", "0"}, Args{"3.6", "", "", ""}, Args{"3.6", "0", "", "0.0"}}) {
+    Args args{"--meter", "0.5,0.001", "--"};
+    args.insert(args.end(), empty.begin(), empty.end());
+    const Outcome o = RunCommand("row", args);
+    EXPECT_NE(o.out.find(",\"uncertainty\":null,\"illConditioned\":false,\"undetermined\":[]}"), std::string::npos)
+        << o.out;
+  }
+
+  const Outcome tiny = RunCommand("row", {"--meter", "0.5,0.001", "3.6", "0.0002", "0", "0.0003"});
+  ASSERT_EQ(tiny.code, kExitOk) << tiny.err;
+  for (const char* name : {"Z", "R", "Rsp", "LC", "DQ", "SWL", "RO"})
+    EXPECT_GE(IntervalOf(tiny.out, name).lo, 0) << name;
+  const std::size_t listedAt = tiny.out.find("\"illConditioned\":true,\"undetermined\":[");
+  ASSERT_NE(listedAt, std::string::npos) << tiny.out;
+  EXPECT_NE(tiny.out.find("\"X\"", listedAt), std::string::npos) << tiny.out;
+
+  // A good capacitor on a coarse meter: its R (and Rs, D) are undetermined, Z and X not.
+  const Outcome cap = RunCommand("row", {"--meter", "3,0.01", "--mode", "Cs", "3.6", "0.59407", "0.91071", "0.882491"});
+  const std::size_t at = cap.out.find("\"undetermined\":[");
+  ASSERT_NE(at, std::string::npos) << cap.out;
+  const std::string listed = cap.out.substr(at);
+  for (const char* name : {"\"R\"", "\"Rsp\"", "\"DQ\""}) EXPECT_NE(listed.find(name), std::string::npos) << name;
+  for (const char* name : {"\"Z\"", "\"X\"", "\"LC\""}) EXPECT_EQ(listed.find(name), std::string::npos) << name;
+  const Bounds r = IntervalOf(cap.out, "R");
+  EXPECT_GT(r.hi - r.lo, 0.60);
+  EXPECT_GE(r.lo, 0);
 }
 
 TEST(RowMeterOption, TakesExactlyTwoPlainNumbersNeitherNegative) {
@@ -129,22 +186,42 @@ TEST(BatchMeterOption, CsvEndsEachLineWithTheRowsIntervalsAndVerdict) {
   const std::vector<std::string> plainLines = Split(plain.out, "\r\n");
   const std::vector<std::string> lines = Split(o.out, "\r\n");
   ASSERT_EQ(lines.size(), plainLines.size());
-  EXPECT_EQ(lines[0], plainLines[0] + ",Z_lo,Z_hi,AngZ_lo,AngZ_hi,R_lo,R_hi,X_lo,X_hi,ill_conditioned");
+  EXPECT_EQ(lines[0], plainLines[0] +
+                          ",Z_lo,Z_hi,AngZ_lo,AngZ_hi,R_lo,R_hi,X_lo,X_hi,ill_conditioned,Rsp_lo,Rsp_hi,LC_lo,LC_hi,"
+                          "LC_unit,DQ_lo,DQ_hi,SWL_lo,SWL_hi,RO_lo,RO_hi,undetermined");
   for (std::size_t i = 0; i < kBatchLines.size(); ++i) {
     SCOPED_TRACE(i);
     const std::string& line = lines[i + 1];
     ASSERT_EQ(line.rfind(plainLines[i + 1] + ",", 0), 0u) << line;
     const std::vector<std::string> extra = Split(line.substr(plainLines[i + 1].size() + 1), ",");
-    ASSERT_EQ(extra.size(), 9u);
+    ASSERT_EQ(extra.size(), 21u);
     const std::string row = RowMembers(kBatchLines[i].first, kBatchLines[i].second);
-    const char* names[] = {"Z", "AngZ", "R", "X"};
-    for (std::size_t k = 0; k < 4; ++k) {
-      const Bounds b = IntervalOf(row, names[k]);
-      EXPECT_EQ(std::stod(extra[2 * k]), b.lo) << names[k];
-      EXPECT_EQ(std::stod(extra[2 * k + 1]), b.hi) << names[k];
+    if (row.find("\"uncertainty\":null") != std::string::npos) {
+      // A line without readings: every interval field empty.
+      for (const std::string& field : extra) EXPECT_EQ(field, "");
+      continue;
+    }
+    // The position of each interval's low bound among the added fields.
+    const std::pair<const char*, std::size_t> names[] = {{"Z", 0},   {"AngZ", 2}, {"R", 4},    {"X", 6},  {"Rsp", 9},
+                                                         {"LC", 11}, {"DQ", 14},  {"SWL", 16}, {"RO", 18}};
+    for (const auto& [name, k] : names) {
+      const Bounds b = IntervalOf(row, name);
+      EXPECT_EQ(std::stod(extra[k]), b.lo) << name;
+      EXPECT_EQ(std::stod(extra[k + 1]), b.hi) << name;
     }
     EXPECT_EQ(extra[8], row.find("\"illConditioned\":true") != std::string::npos ? "1" : "0");
+    EXPECT_EQ(extra[13], i == 0 ? "uH" : "nF");  // the Cs line shows 1.66 nF
+    std::string listed;
+    const std::size_t from = row.find("\"undetermined\":[") + 16;
+    for (std::size_t at = row.find('"', from); at < row.find(']', from);
+         at = row.find('"', row.find('"', at + 1) + 1)) {
+      if (!listed.empty()) listed += ' ';
+      listed += row.substr(at + 1, row.find('"', at + 1) - at - 1);
+    }
+    EXPECT_EQ(extra[20], listed);
   }
+  EXPECT_EQ(RowMembers(kBatchLines[2].first, kBatchLines[2].second),
+            ",\"uncertainty\":null,\"illConditioned\":false,\"undetermined\":[]");
 }
 
 TEST(BatchMeterOption, JsonObjectsEndWithTheMembersOfRow) {

@@ -82,7 +82,8 @@ class RowReading : public ::testing::Test {
     RowPlan plan;
     plan.meters = {vrv, vrm, vz};
     plan.settleSeconds = 5;
-    plan.answerSeconds = 1;
+    // Long enough for a helper to start on a busy machine under the sanitizers.
+    plan.answerSeconds = 2;
     return plan;
   }
 };
@@ -110,20 +111,20 @@ TEST_F(RowReading, EachFailureNamesTheReadingAndTheMeter) {
       {"overload", {"VOLT", {0.5, 9.9e37}}, "overload (OL)"},
       {"never steady",
        {"VOLT", {0.5, 0.6, 0.7}, FakeScpiMeter::After::Cycle},
-       "no steady reading within 1 s (last values "},
+       "no steady reading within 2.5 s (last values "},
       {"silent from the start",
        {"VOLT", {}, FakeScpiMeter::After::Repeat, false},
-       "no answer from the meter within 0.5 s"},
+       "no answer from the meter within 1.5 s"},
       {"silent mid-reading",
        {"VOLT", {0.5, 0.6}, FakeScpiMeter::After::Silent},
-       "no answer from the meter within 0.5 s"},
+       "no answer from the meter within 1.5 s"},
   };
   FakeScpiMeter good({"VOLT", {0.25}});
   for (const auto& c : cases) {
     FakeScpiMeter vz(c.vz);
     RowPlan plan = Plan(good.MeterText(), good.MeterText(), vz.MeterText());
-    plan.settleSeconds = 1;
-    plan.answerSeconds = 0.5;
+    plan.settleSeconds = 2.5;
+    plan.answerSeconds = 1.5;
     const RowOutcome o = Read(plan);
     EXPECT_FALSE(o.ok) << c.what;
     EXPECT_THAT(o.error, HasSubstr("Vz (" + vz.MeterText() + "): " + c.reason)) << c.what;

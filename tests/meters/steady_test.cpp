@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -36,12 +38,29 @@ TEST(ReadingText, ShortestDecimalOfTheFloat) {
   }
 }
 
-TEST(ReadingText, ReadsBackAsTheSameFloat) {
+TEST(ReadingText, ADisplayScaledByTheDriverReadsAsShown) {
+  // 12.34 mV scaled to volts as the serial drivers do it, one float step off 0.01234f.
+  const float scaled = 12.34f * std::pow(10.0f, -3.0f);
+  ASSERT_NE(scaled, 0.01234f);
+  EXPECT_EQ(ReadingText(scaled), "0.01234");
+  EXPECT_EQ(ReadingText(std::nextafter(0.5f, 1.0f)), "0.5");
+  EXPECT_EQ(ReadingText(std::nextafter(-0.25f, -1.0f)), "-0.25");
+  // Two steps off is a value of its own.
+  const float two = std::nextafter(std::nextafter(0.5f, 1.0f), 1.0f);
+  EXPECT_EQ(std::strtof(ReadingText(two).c_str(), nullptr), two);
+}
+
+TEST(ReadingText, ReadsBackAsTheFloatOrItsNeighbour) {
   for (float v = 1e-6f; v < 1e3f; v *= 1.37f) {
     for (const float x : {v, -v, std::nextafter(v, 1e9f)}) {
       const std::string text = ReadingText(x);
-      EXPECT_EQ(std::strtof(text.c_str(), nullptr), x) << text;
+      const float back = std::strtof(text.c_str(), nullptr);
+      EXPECT_TRUE(back == x || back == std::nextafter(x, -1e9f) || back == std::nextafter(x, 1e9f)) << text;
       EXPECT_EQ(text.find('e'), std::string::npos) << text;
+      // Never longer than the float's own shortest text.
+      char shortest[64];
+      const auto r = std::to_chars(shortest, shortest + sizeof shortest, x, std::chars_format::fixed);
+      EXPECT_LE(text.size(), static_cast<std::size_t>(r.ptr - shortest)) << text;
     }
   }
 }

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QChartView>
 #include <QClipboard>
 #include <QDir>
+#include <QGraphicsTextItem>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLineSeries>
@@ -15,6 +18,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QToolTip>
 #include <QValueAxis>
 #include <algorithm>
@@ -35,6 +40,7 @@
 #include "qt/results_menu.hpp"
 #include "qt/smith_chart_widget.hpp"
 #include "results/csv_reader.hpp"
+#include "results/smith.hpp"
 #include "results/table_text.hpp"
 #include "results/touchstone.hpp"
 #include "tests/results/solved_rows.hpp"
@@ -80,6 +86,7 @@ class ResultsWindowTest : public ::testing::Test {
   ResultsBook book;
   ExportContext context{"Tavrelle 1.0.0", "2024-05-01T12:00:00Z", 51.4, 95000, 1, 1, 1};
   std::vector<QString> told;
+  std::vector<QString> informed;
   QString chosenPath;
   int dialogs = 0;
   QString suggested;
@@ -97,6 +104,9 @@ class ResultsWindowTest : public ::testing::Test {
     hooks.lastFolder = [this] { return lastFolder; };
     hooks.rememberFolder = [this](const QString& folder) { remembered.push_back(folder); };
     hooks.tell = [this](QWidget*, const QString&, const QString& message) { told.push_back(message); };
+    hooks.inform = [this](QWidget*, const QString& title, const QString& message) {
+      informed.push_back(title + ": " + message);
+    };
     commands = std::make_unique<ResultsCommands>(
         book, [this] { return context; }, hooks);
   }
@@ -215,7 +225,7 @@ struct Shown {
 Shown WhatIsShown(ResultsWindow& window) {
   Shown shown;
   for (const char* name : {"ZSeries", "RSeries", "XSeries", "SwrSeries"}) {
-    QLineSeries& series = window.series(name);
+    QXYSeries& series = window.series(name);
     auto& points = shown.points.emplace_back();
     for (const QPointF& p : series.points())
       points.emplace_back(std::bit_cast<std::uint64_t>(p.x()), std::bit_cast<std::uint64_t>(p.y()));
@@ -294,7 +304,7 @@ TEST_F(ResultsWindowTest, AfterEachChangeShowsWhatAFreshWindowShows) {
     EXPECT_TRUE(expected.pointTips.front().startsWith("Row ")) << expected.pointTips.front().toStdString();
     EXPECT_TRUE(WhatIsShown(window) == expected);
     for (const char* name : {"ZSeries", "RSeries", "XSeries", "SwrSeries"}) {
-      QLineSeries& series = window.series(name);
+      QXYSeries& series = window.series(name);
       for (QAbstractAxis* axis : series.attachedAxes()) {
         const bool x = axis->orientation() == Qt::Horizontal;
         const auto* v = qobject_cast<QValueAxis*>(axis);
@@ -310,9 +320,123 @@ TEST_F(ResultsWindowTest, AfterEachChangeShowsWhatAFreshWindowShows) {
   }
 }
 
+// Without a mouse: the table is reached from the window by Tab and the tab key of its
+// page, holds every row's values and intervals by frequency, and copies what is selected.
+TEST_F(ResultsWindowTest, TableOfTheRowsWithTheirIntervalsReachedByKeyboardAndCopied) {
+  book.record(2, solver.solve(2, "Cs", "7.1", "0.3", "0.5", "0.5"));
+  analyzer::RowResult first = solver.solve(5, "Ls", "3.6", "0.3", "0.5", "0.5");
+  book.record(5, first);
+  ResultsWindow& window = openWindow();
+  QTableWidget* table = window.findChild<QTableWidget*>("ResultsTable");
+  ASSERT_EQ(table, &window.table());
+  EXPECT_FALSE(table->accessibleName().isEmpty());
+  EXPECT_NE(table->focusPolicy() & Qt::TabFocus, 0);
+  ASSERT_EQ(table->rowCount(), 2);
+  EXPECT_EQ(table->item(0, 0)->text(), "5") << "by frequency";
+  EXPECT_EQ(table->horizontalHeaderItem(table->columnCount() - 1)->text(), "note");
+  const int before = table->columnCount();
+
+  metrology::RowUncertainty u;
+  u.z = {51.2, 51.6};
+  u.angZ = {83.5, 84.2};
+  u.r = {5.0, 6.0};
+  u.x = {50.9, 51.3};
+  u.illConditioned = true;
+  book.attachUncertainty(5, u);
+  QApplication::processEvents();
+  ASSERT_EQ(table->columnCount(), before + 2 * static_cast<int>(metrology::kIntervalCells.size()));
+  EXPECT_EQ(table->horizontalHeaderItem(before - 1)->text(), "|Z| low (ohm)");
+  EXPECT_EQ(table->item(0, before - 1)->text(), "51.20");
+  EXPECT_EQ(table->item(0, before)->text(), "51.60");
+  EXPECT_EQ(table->item(0, before - 1)->data(Qt::AccessibleTextRole).toString(), "|Z| low (ohm) 51.20");
+  EXPECT_EQ(table->item(0, table->columnCount() - 1)->text(), "ill-conditioned");
+  EXPECT_EQ(table->item(1, before - 1)->text(), "") << "row 2 has no intervals yet";
+
+  // Alt+T shows the table's page; Ctrl+C in the table copies.
+  EXPECT_EQ(window.tabs().tabText(1), "&Table");
+  window.tabs().setCurrentIndex(1);
+  QAction* copy = nullptr;
+  for (QAction* a : table->actions()) {
+    if (a->shortcut() == QKeySequence(QKeySequence::Copy) && a->shortcutContext() == Qt::WidgetShortcut) copy = a;
+  }
+  ASSERT_NE(copy, nullptr);
+  table->setRangeSelected(QTableWidgetSelectionRange(0, 6, 1, 7), true);
+  copy->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "|Z| (ohm)\tAngle (deg)\n51.40\t83.9\n51.40\t-83.9\n");
+  table->clearSelection();
+  window.copyTable();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().count('\n'), 3) << "all of it: the header and both rows";
+}
+
+TEST_F(ResultsWindowTest, AnEmptyWindowSaysHowToFillItAndRowsLeftOffTheChartsAreNamed) {
+  ResultsWindow& window = openWindow();
+  EXPECT_TRUE(window.emptyNote().contains("Calc All")) << window.emptyNote().toStdString();
+  EXPECT_EQ(window.chartsNote(), "");
+  book.record(3, solver.solve(3, "Ls", "3.6", "0.3", "0.5", "0.5"));
+  auto noFrequency = solver.solve(6, "Ls", "", "0.3", "0.5", "0.5");
+  noFrequency.freq = std::numeric_limits<double>::quiet_NaN();
+  book.record(6, noFrequency);
+  auto noRm = solver.solve(7, "Ls", "5", "0.3", "0.5", "0.5", "0");
+  book.record(7, noRm);
+  QApplication::processEvents();
+  EXPECT_EQ(window.emptyNote(), "");
+  EXPECT_EQ(window.chartsNote().toStdString(), NotChartedNote(book.evaluatedByFrequency()));
+  EXPECT_TRUE(window.chartsNote().startsWith("Row 6: no frequency, on no plot.")) << window.chartsNote().toStdString();
+  EXPECT_TRUE(window.chartsNote().contains("Row 7: ")) << window.chartsNote().toStdString();
+  EXPECT_FALSE(window.chartsNote().contains("Row 3"));
+}
+
+// Rows at one frequency are points of their own: a line between them would read as an
+// error bar.
+TEST_F(ResultsWindowTest, TheLineJoinsOnlyFrequenciesThatNoOtherRowShares) {
+  book.record(1, solver.solve(1, "Ls", "1.8", "0.3", "0.5", "0.5"));
+  book.record(2, solver.solve(2, "Ls", "3.6", "0.3", "0.5", "0.5"));
+  book.record(3, solver.solve(3, "Ls", "3.6", "0.2", "0.5", "0.6"));
+  book.record(4, solver.solve(4, "Ls", "7.1", "0.3", "0.5", "0.5"));
+  ResultsWindow& window = openWindow();
+  for (const auto& [points, line] : {std::pair{"ZSeries", "ZLine"}, {"RSeries", "RLine"}, {"SwrSeries", "SwrLine"}}) {
+    SCOPED_TRACE(points);
+    EXPECT_EQ(window.series(points).count(), 4);
+    std::vector<double> freqs;
+    for (const QPointF& p : window.line(line).points()) freqs.push_back(p.x());
+    EXPECT_EQ(freqs, (std::vector<double>{1.8, 7.1}));
+  }
+}
+
+TEST_F(ResultsWindowTest, AMatchedLoadsMarkerAndLabelLeaveTheCentreLabelClear) {
+  // Readings of 0 give |Z| = Rm at 0 degrees: the centre of the chart.
+  book.record(1, solver.solve(1, "Ls", "3.6", "0", "0", "0"));
+  SmithChartWidget& smith = openWindow().smithChart();
+  const auto centre = smith.markerCentre(1);
+  ASSERT_TRUE(centre.has_value());
+  const QRectF marker(*centre - QPointF(5, 5), QSizeF(10, 10));
+  const QRectF rowLabel = smith.labelPlace(1)->first;
+  bool found = false;
+  for (const auto& [text, box] : smith.gridLabels()) {
+    EXPECT_FALSE(box.intersects(rowLabel)) << text.toStdString();
+    if (text != "1") continue;
+    found = true;
+    EXPECT_FALSE(box.intersects(marker));
+    EXPECT_LT(std::fabs(box.bottom() - centre->y()), 4) << "beside the centre";
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(ResultsWindowTest, EachExportConfirmsTheFileItWrote) {
+  const tav::testing::TempDir temp;
+  book.record(1, solver.solve(1, "Ls", "3.6", "0.3", "0.5", "0.5"));
+  for (const char* name : {"one.s1p", "one.csv"}) {
+    chosenPath = QString::fromStdString((temp.path() / name).string());
+    EXPECT_TRUE(QString(name).endsWith("s1p") ? commands->exportTouchstone(nullptr) : commands->exportCsv(nullptr));
+  }
+  EXPECT_EQ(informed,
+            (std::vector<QString>{"Export Touchstone: one.s1p was written.", "Export CSV: one.csv was written."}));
+  EXPECT_TRUE(told.empty());
+}
+
 TEST_F(ResultsWindowTest, OneInstanceThatForgetsEverythingWhenClosed) {
   ResultsWindow& first = openWindow();
-  first.resize(700, 400);
+  first.resize(880, 560);
   commands->showResults();
   EXPECT_EQ(commands->resultsWindow(), &first);
   first.close();
@@ -320,7 +444,7 @@ TEST_F(ResultsWindowTest, OneInstanceThatForgetsEverythingWhenClosed) {
   EXPECT_EQ(commands->resultsWindow(), nullptr);
   book.record(4, solver.solve(4, "Ls", "3.6", "0.3", "0.5", "0.5"));  // no window to tell: fine
   ResultsWindow& second = openWindow();
-  EXPECT_NE(second.size(), QSize(700, 400));
+  EXPECT_NE(second.size(), QSize(880, 560));
   EXPECT_TRUE(second.smithChart().markerCentre(4).has_value());
 }
 
@@ -829,7 +953,7 @@ TEST(PlaceBeside, TheFirstSideWhereItFitsElseTheRoomiestAndAlwaysOnTheScreen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const QRect got = PlaceBeside(c.anchor, c.size, screen);
+    const QRect got = PlaceBeside(c.anchor, c.size, screen, QSize(480, 400));
     EXPECT_EQ(got, c.expected) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
     EXPECT_TRUE(screen.contains(got));
     EXPECT_GE(got.width(), std::min(480, c.size.width()));
@@ -837,7 +961,69 @@ TEST(PlaceBeside, TheFirstSideWhereItFitsElseTheRoomiestAndAlwaysOnTheScreen) {
   }
   // A second screen to the right of the first.
   const QRect second(1920, 0, 1280, 1024);
-  EXPECT_EQ(PlaceBeside({1920, 0, 600, 400}, {600, 400}, second), QRect(2528, 0, 600, 400));
+  EXPECT_EQ(PlaceBeside({1920, 0, 600, 400}, {600, 400}, second, QSize(480, 400)), QRect(2528, 0, 600, 400));
+}
+
+// The Results window on common screens, with the main window (944 x 321 and its frame)
+// centred as it opens: beside it when there is room, else over as little of it as the
+// window's least size allows, whole and within the screen.
+TEST(PlaceBeside, TheResultsWindowOnCommonScreensAtNoLessThanItsLeastSize) {
+  const QSize least = ResultsWindow::kLeastSize;
+  const QSize designed = ResultsWindow::kDesignedSize;
+  struct Case {
+    const char* what;
+    QRect screen;
+    QRect expected;  // empty: only the rules
+  } cases[] = {
+      {"1920 x 1080: over the main window's right edge, not squeezed", {0, 0, 1920, 1080}, {1120, 368, 800, 520}},
+      {"1366 x 768 less a panel", {0, 27, 1366, 741}, {}},
+      {"1280 x 1024", {0, 0, 1280, 1024}, {}},
+      {"2560 x 1440: under it, whole", {0, 0, 2560, 1440}, {807, 898, 1000, 520}},
+      {"910 x 512, a laptop at a scale of 1.5: its least size, at the edge", {0, 0, 910, 512}, {110, 0, 800, 512}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QSize main(944, 342);
+    const QRect anchor(c.screen.center() - QPoint(main.width() / 2, main.height() / 2), main);
+    const QRect got = PlaceBeside(anchor, designed, c.screen, least);
+    EXPECT_TRUE(c.screen.contains(got)) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
+    EXPECT_GE(got.width(), std::min(least.width(), c.screen.width()));
+    EXPECT_GE(got.height(), std::min(least.height(), c.screen.height()));
+    if (!c.expected.isEmpty()) {
+      EXPECT_EQ(got, c.expected) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
+    }
+  }
+}
+
+// No axis label or title of the charts is cut to "..." at any size the window allows,
+// whatever the numbers it shows.
+TEST_F(ResultsWindowTest, ChartsCutNoAxisLabelAtAnySizeTheWindowAllows) {
+  const char* const freqs[] = {"0.137", "1.8", "3.5", "7.1", "14.2", "21.4", "28.3", "148.27"};
+  for (int i = 1; i <= 8; ++i) {
+    book.record(i, solver.solve(i, i % 2 ? "Ls" : "Cs", freqs[i - 1], i == 4 ? "0.01" : "0.3", "0.5", "0.5"));
+  }
+  ResultsWindow& window = openWindow();
+  EXPECT_EQ(window.minimumSize(), ResultsWindow::kLeastSize);
+  for (const QSize size : {ResultsWindow::kLeastSize, QSize(640, 360), ResultsWindow::kDesignedSize, QSize(800, 1000),
+                           QSize(1800, 500), QSize(1900, 1000)}) {
+    window.resize(size);
+    QApplication::processEvents();
+    const QSize shown = window.size();
+    EXPECT_GE(shown.width(), ResultsWindow::kLeastSize.width());
+    EXPECT_GE(shown.height(), ResultsWindow::kLeastSize.height());
+    for (QChartView* view : window.findChildren<QChartView*>()) {
+      int labels = 0;
+      for (QGraphicsItem* item : view->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (text == nullptr || !text->isVisible() || text->toPlainText().isEmpty()) continue;
+        ++labels;
+        EXPECT_FALSE(text->toPlainText().contains("...") || text->toPlainText().contains(QChar(0x2026)))
+            << view->objectName().toStdString() << " at " << shown.width() << "x" << shown.height() << ": \""
+            << text->toPlainText().toStdString() << "\"";
+      }
+      EXPECT_GE(labels, 6) << view->objectName().toStdString() << ": title, axis titles and some ticks";
+    }
+  }
 }
 
 }  // namespace

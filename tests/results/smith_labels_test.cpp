@@ -1,6 +1,7 @@
 // Where the Smith chart puts its row labels: never on one another, never on a marker.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <random>
 #include <string>
@@ -101,6 +102,46 @@ TEST(PlaceLabels, WithNoRoomLeftInsideLabelsGoOutsideButStillApart) {
   for (std::size_t i = 0; i < places.size(); ++i) {
     for (std::size_t j = i + 1; j < places.size(); ++j) EXPECT_FALSE(places[i].box.intersects(places[j].box));
   }
+}
+
+TEST(NotChartedNote, NamesEachRowAChartLeavesOutAndWhy) {
+  auto row = [](int n) {
+    analyzer::RowResult r;
+    r.evaluated = true;
+    r.row = n;
+    r.freq = 3.6;
+    r.zmag = 51.4;
+    r.r = 51.4;
+    r.x = 0;
+    r.swr = 1;
+    r.rm = 51.4;
+    return r;
+  };
+  const double nan = std::nan("");
+  struct Case {
+    const char* what;
+    void (*change)(analyzer::RowResult&);
+    std::string note;
+  } cases[] = {
+      {"on every chart", [](analyzer::RowResult&) {}, ""},
+      {"no frequency", [](analyzer::RowResult& r) { r.freq = std::nan(""); }, "Row 4: no frequency, on no plot."},
+      {"no reactance", [](analyzer::RowResult& r) { r.x = std::nan(""); },
+       "Row 4: no X to plot; not on the Smith chart."},
+      {"an SWR the logarithmic axis cannot show", [](analyzer::RowResult& r) { r.swr = 0; }, "Row 4: no SWR to plot."},
+      {"no Rm to normalise to", [](analyzer::RowResult& r) { r.rm = 0; }, "Row 4: not on the Smith chart."},
+      {"nothing at all", [](analyzer::RowResult& r) { r.zmag = r.r = r.x = r.swr = std::nan(""); },
+       "Row 4: no |Z|, R, X and SWR to plot; not on the Smith chart."},
+  };
+  for (const Case& c : cases) {
+    analyzer::RowResult r = row(4);
+    c.change(r);
+    EXPECT_EQ(NotChartedNote({row(1), r}), c.note) << c.what;
+  }
+  // By row number, one sentence each; rows never evaluated are none of its business.
+  analyzer::RowResult a = row(7), b = row(2), never = row(5);
+  a.freq = b.freq = never.freq = nan;
+  never.evaluated = false;
+  EXPECT_EQ(NotChartedNote({a, never, b}), "Row 2: no frequency, on no plot. Row 7: no frequency, on no plot.");
 }
 
 }  // namespace

@@ -80,6 +80,20 @@ TEST_F(UncertaintyWorkerTest, ANewMeterComputesEveryEvaluatedRowAgain) {
   EXPECT_EQ(book.row(3).uncertainty->z.width(), 0);
 }
 
+TEST_F(UncertaintyWorkerTest, ARowWithoutReadingsGetsNoInterval) {
+  UncertaintyWorker worker(window, &book, metrology::kDefaultMeter);
+  solver.solve(4, "Cp", "3.6", "0.3", "0.5", "0.5");
+  ASSERT_TRUE(worker.waitUntilIdle(20s));
+  ASSERT_FALSE(label("RO4").note().empty());
+  solver.solve(4, "Cp", "3.6", "0", "", "0");
+  ASSERT_TRUE(worker.waitUntilIdle(20s));
+  for (const char* cell : {"Z4", "AngZ4", "R4lab", "X4", "Rs4", "LC4", "DQ4", "SWL4", "RO4"}) {
+    EXPECT_TRUE(label(cell).note().empty()) << cell;
+  }
+  EXPECT_TRUE(book.row(4).evaluated);
+  EXPECT_FALSE(book.row(4).uncertainty.has_value());
+}
+
 TEST_F(UncertaintyWorkerTest, GoingAwayWithWorkPendingLeavesTheWindowAsItWas) {
   {
     UncertaintyWorker worker(window, &book, metrology::kDefaultMeter);
@@ -119,6 +133,32 @@ TEST(MeterDialog, OkOnlyWhileBothBoxesHoldANumberOfZeroOrMore) {
   dialog.offsetBox().setText("2e-3");
   EXPECT_TRUE(dialog.okButton().isEnabled());
   EXPECT_EQ(dialog.meter(), (metrology::MeterModel{1.5, 0.002}));
+}
+
+// A greyed OK says why, on the screen and to a screen reader, and names each box at fault.
+TEST(MeterDialog, SaysWhyOkIsGreyed) {
+  MeterDialog dialog({0.5, 0.001});
+  EXPECT_EQ(dialog.problem(), "");
+  struct Case {
+    const char* gain;
+    const char* offset;
+    const char* why;
+  } cases[] = {
+      {"1,5", "0.001", "The gain error is not a number of 0 or more (write it like 0.5, with a point)."},
+      {"0.5", "", "The offset is empty (write it like 0.5, with a point)."},
+      {"-1", "x",
+       "The gain error is not a number of 0 or more (write it like 0.5, with a point). The offset is not a number "
+       "of 0 or more (write it like 0.5, with a point)."},
+      {"0.5", "0", ""},
+  };
+  for (const Case& c : cases) {
+    dialog.gainBox().setText(c.gain);
+    dialog.offsetBox().setText(c.offset);
+    EXPECT_EQ(dialog.problem().toStdString(), c.why) << c.gain << " " << c.offset;
+    EXPECT_EQ(dialog.okButton().isEnabled(), *c.why == '\0');
+    const QString description = dialog.okButton().accessibleDescription();
+    EXPECT_TRUE(*c.why == '\0' ? description.isEmpty() : description.endsWith(c.why)) << description.toStdString();
+  }
 }
 
 // The boxes take the program's number form, "." as the decimal point, under any locale.

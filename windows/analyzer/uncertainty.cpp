@@ -17,30 +17,51 @@ namespace {
 
 constexpr std::string_view kIllConditioned =
     ". Ill-conditioned: readings within the meter's accuracy move this row's results widely.";
+constexpr std::string_view kUndetermined = ". Undetermined: the interval is wider than the value.";
 
-std::string Note(std::string_view name, const metrology::Interval& i, std::string_view pattern, std::string_view unit,
-                 bool ill) {
+// An end of an interval as the cell would show it; the SWR cell shows ">100" from 100 on.
+std::string Bound(double v, std::string_view pattern) {
+  if (pattern.empty()) return v >= 100 ? std::string(">100") : engine::FormatNumber(v, "##0.#0");
+  return engine::FormatNumber(v, pattern);
+}
+
+std::string Note(const metrology::RowUncertainty& u, metrology::Cell cell, std::string_view name,
+                 std::string_view pattern, std::string_view unit) {
+  const metrology::Interval& i = u.of(cell);
   std::string text(name);
   if (i.lo <= i.hi) {
-    text.append(" ")
-        .append(engine::FormatNumber(i.lo, pattern))
-        .append(" \u2026 ")
-        .append(engine::FormatNumber(i.hi, pattern))
-        .append(unit)
-        .append(", 95 %");
+    text.append(" ").append(Bound(i.lo, pattern)).append(" \u2026 ").append(Bound(i.hi, pattern));
+    text.append(unit).append(", 95 %");
   } else {
     text.append(": no draw within the meter's accuracy has a result");
   }
-  if (ill) text.append(kIllConditioned);
+  if (u.isUndetermined(cell) && i.lo <= i.hi) text.append(kUndetermined);
+  if (u.illConditioned) text.append(kIllConditioned);
   return text;
 }
 
 }  // namespace
 
 UncertaintyNotes NotesOf(const metrology::RowUncertainty& u) {
-  const bool ill = u.illConditioned;
-  return {Note("|Z|", u.z, "##.#0", " \u03A9", ill), Note("Angle", u.angZ, "##0.0", "\u00B0", ill),
-          Note("R", u.r, "##0.#0", " \u03A9", ill), Note("X", u.x, "#0.#0", " \u03A9", ill)};
+  using metrology::Cell;
+  const engine::RowModeCaptions& captions = engine::CaptionsOf(u.mode);
+  std::string_view lcPattern = "###0.#0";
+  std::string_view lcUnit = " pF";
+  if (u.mode == engine::RowMode::Ls) {
+    lcPattern = "#0.##0";
+    lcUnit = " uH";
+  } else if (u.lcInNanofarads) {
+    lcUnit = " nF";
+  }
+  return {Note(u, Cell::Z, "|Z|", "##.#0", " \u03A9"),
+          Note(u, Cell::AngZ, "Angle", "##0.0", "\u00B0"),
+          Note(u, Cell::R, "R", "##0.#0", " \u03A9"),
+          Note(u, Cell::X, "X", "#0.#0", " \u03A9"),
+          Note(u, Cell::Rsp, captions.resistance, "###0.#0", " \u03A9"),
+          Note(u, Cell::LC, captions.caption, lcPattern, lcUnit),
+          Note(u, Cell::DQ, captions.factor, "###0.#0", ""),
+          Note(u, Cell::SWL, "SWR", "", ""),
+          Note(u, Cell::RO, "Rho", "#0.##0", "")};
 }
 
 metrology::UncertainRow UncertainRowOf(const RowEvaluation& e) {
@@ -93,23 +114,30 @@ void AnalyzerWindow::markRow(int i, const metrology::RowUncertainty* u) {
     if (clamped) shown->illConditioned = false;
   }
   UncertaintyNotes notes = shown ? NotesOf(*shown) : UncertaintyNotes{};
-  const std::array<std::pair<toolkit::Label*, std::string*>, 9> cells = {{{row.z, &notes.z},
-                                                                          {row.angZ, &notes.angZ},
-                                                                          {row.r, &notes.r},
-                                                                          {row.x, &notes.x},
-                                                                          {row.rs, nullptr},
-                                                                          {row.lc, nullptr},
-                                                                          {row.dq, nullptr},
-                                                                          {row.swl, nullptr},
-                                                                          {row.ro, nullptr}}};
-  for (const auto& [cell, note] : cells) {
-    std::string text = note != nullptr ? std::move(*note) : std::string();
-    if (clamped) text.append(text.empty() ? "" : ". ").append(kNoTriangleNote);
-    cell->setNote(std::move(text));
-  }
+  const std::array<std::pair<toolkit::Label*, std::string*>, metrology::kCellCount> cells{{
+      {row.z, &notes.z},
+      {row.angZ, &notes.angZ},
+      {row.r, &notes.r},
+      {row.x, &notes.x},
+      {row.rs, &notes.rsOrRp},
+      {row.lc, &notes.lc},
+      {row.dq, &notes.dq},
+      {row.swl, &notes.swr},
+      {row.ro, &notes.rho},
+  }};
   const bool ill = clamped || (u != nullptr && u->illConditioned);
-  for (toolkit::Label* cell : {row.z, row.r, row.x}) {
-    const toolkit::Color back = ill ? toolkit::Color::fromRgb(kIllConditionedRgb) : cell->design().back;
+  const toolkit::Color amber = toolkit::Color::fromRgb(kIllConditionedRgb);
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    toolkit::Label* cell = cells[k].first;
+    std::string text = std::move(*cells[k].second);
+    if (clamped) text.append(text.empty() ? "" : text.back() == '.' ? " " : ". ").append(kNoTriangleNote);
+    cell->setNote(std::move(text));
+    // The angle cell's colours say whether the cosine folded, and nothing else: its
+    // note says what its interval determines.
+    if (cell == row.angZ) continue;
+    const bool undetermined = u != nullptr && u->undetermined[k];
+    const bool marked = undetermined || (ill && (cell == row.z || cell == row.r || cell == row.x));
+    const toolkit::Color back = marked ? amber : cell->design().back;
     if (!(cell->backColor() == back)) cell->setBackColor(back);
   }
 }

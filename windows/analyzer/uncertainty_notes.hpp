@@ -11,8 +11,9 @@
 
 namespace tav::analyzer {
 
-// The background of the Z, R and X cells of an ill-conditioned row: light amber, apart
-// from the light red of a folded cosine in the angle cell.
+// The background of the Z, R and X cells of an ill-conditioned row, and of any cell whose
+// value its interval does not determine: light amber, apart from the light red of a
+// folded cosine in the angle cell.
 inline constexpr std::uint32_t kIllConditionedRgb = 0xFFE0A0;
 
 // The note on each result cell of a row whose readings fit no triangle (the cosine was
@@ -21,6 +22,7 @@ inline constexpr std::string_view kNoTriangleNote = "Ill-conditioned: no triangl
 
 struct UncertaintyNotes {
   std::string z, angZ, r, x;  // "R 18.21 … 18.52 Ω, 95 %"
+  std::string rsOrRp, lc, dq, swr, rho;
 };
 
 UncertaintyNotes NotesOf(const metrology::RowUncertainty& u);
