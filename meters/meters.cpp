@@ -44,7 +44,12 @@ using Clock = std::chrono::steady_clock;
 // One run of the helper: its standard output as lines, killed and reaped when done with.
 class Child {
  public:
-  Child(const std::string& path, const std::vector<std::string>& args) {
+  Child(const std::string& path, const std::vector<std::string>& args) : path_(path) {
+    // Said here, not as an exit status of the child that could not start it.
+    if (::access(path.c_str(), X_OK) != 0) {
+      error_ = errno;
+      return;
+    }
     std::vector<std::string> all{path};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -91,6 +96,9 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   int error() const { return error_; }
+  std::string why() const {
+    return "cannot start the meter helper " + ShownMeterText(path_) + ": " + std::strerror(error_);
+  }
   int fd() const { return out_; }
   bool ended() const { return eof_; }
 
@@ -132,6 +140,7 @@ class Child {
   }
 
  private:
+  std::string path_;
   pid_t pid_ = -1;
   int out_ = -1, in_ = -1;
   int error_ = 0;
@@ -231,7 +240,7 @@ ListRun RunList(JobState& state, const std::string& helperPath, const std::vecto
   ListRun run;
   Child child(helperPath, args);
   if (child.error() != 0) {
-    run.error = std::string("cannot start the meter helper: ") + std::strerror(child.error());
+    run.error = child.why();
     return run;
   }
   const auto deadline =
@@ -295,20 +304,24 @@ bool TakeReadings(JobState& state, const std::string& helperPath, std::vector<Me
   const auto start = Clock::now();
   const auto settleEnd = start + std::chrono::milliseconds(static_cast<long>(settleSeconds * 1000));
   const auto answer = std::chrono::milliseconds(static_cast<long>(answerSeconds * 1000));
+  // A text that cannot be a meter fails the row before any meter is asked.
   for (auto& run : runs) {
     const ParsedMeterText parsed = ParseMeterText(run.meterText);
     if (run.meterText.empty()) {
       run.error = "no meter set";
-      continue;
+      return true;
     }
     if (!parsed.meter) {
       run.error = "malformed meter text: " + parsed.error;
-      continue;
+      return true;
     }
+  }
+  for (auto& run : runs) {
     run.child = std::make_unique<Child>(helperPath, std::vector<std::string>{"read", run.meterText});
     if (run.child->error() != 0) {
-      run.error = std::string("cannot start the meter helper: ") + std::strerror(run.child->error());
-      continue;
+      run.error = run.child->why();
+      for (auto& other : runs) other.child.reset();
+      return true;
     }
     run.lastAnswer = start;
     if (progress) progress(Progress{run.reading, run.meterText, false, ""});

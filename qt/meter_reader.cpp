@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "toolkit/toolkit.hpp"
@@ -23,6 +25,17 @@ QString NameQ(readings::Reading r) {
   return QString::fromLatin1(n.data(), static_cast<qsizetype>(n.size()));
 }
 readings::Reading ReadingOf(Reading r) { return static_cast<readings::Reading>(static_cast<int>(r)); }
+
+// Under the window, where it hides none of the rows, when the screen has room there.
+void placeBelow(QWidget& panel, const QWidget* window) {
+  if (window == nullptr || window->screen() == nullptr) return;
+  const QRect area = window->screen()->availableGeometry();
+  const QRect frame = window->frameGeometry();
+  const QSize size = panel.frameGeometry().size();
+  const QPoint at(std::clamp(frame.center().x() - size.width() / 2, area.left(), area.right() - size.width()),
+                  frame.bottom() + 1);
+  if (at.y() + size.height() <= area.bottom()) panel.move(at);
+}
 
 // While a modal box of a running handler is open the windows take no writes.
 constexpr int kBusyRetryMs = 20;
@@ -203,6 +216,7 @@ void MeterReader::start(Target target) {
     QObject::connect(escape_.data(), &QShortcut::activated, context_.get(), [this] { cancel(); });
   }
   panel_->show();
+  placeBelow(*panel_, window);
   panel_->raise();
   panel_->activateWindow();
 

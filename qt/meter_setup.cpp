@@ -24,7 +24,7 @@ double SettleOf(const QVariant& value) {
   const std::string s = TextOf(value);
   double v = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || v <= 0) {
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || v <= 0 || v > kMaxSettle) {
     return kDefaultSettle;
   }
   return v;

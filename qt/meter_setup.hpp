@@ -13,6 +13,7 @@
 namespace tav::meters::qt {
 
 inline constexpr double kDefaultSettle = 10;
+inline constexpr double kMaxSettle = 3600;  // as tavrelle-cli read --settle takes it
 
 struct MeterSetup {
   std::array<std::string, 3> meters;  // Vrv, Vrm, Vz
@@ -26,7 +27,7 @@ struct MeterSetup {
 };
 
 // The set-up kept in `settings`. Texts are taken without the blanks around them; a settle
-// time that is not a number above 0 is the default.
+// time that is not a number above 0 and at most kMaxSettle is the default.
 MeterSetup LoadMeterSetup(QSettings& settings);
 void SaveMeterSetup(QSettings& settings, const MeterSetup& setup);
 

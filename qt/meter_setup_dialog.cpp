@@ -136,7 +136,7 @@ MeterSetupDialog::MeterSetupDialog(Backend& backend, const MeterSetup& setup, QW
   settle_ = new QDoubleSpinBox;
   settle_->setObjectName("MetersSettle");
   settle_->setAccessibleName("Settle time, seconds");
-  settle_->setRange(0.5, 3600);
+  settle_->setRange(0.1, kMaxSettle);
   settle_->setDecimals(1);
   settle_->setSuffix(" s");
   settle_->setValue(setup.settleSeconds);

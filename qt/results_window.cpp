@@ -423,8 +423,7 @@ void ResultsWindow::fillTable() {
   const std::vector<std::string> header = ResultsTableHeader(intervals);
   TextGrid lines;
   for (const auto& r : rows_) {
-    lines.push_back(
-        ResultsTableLine(r, intervals, r.uncertainty && r.uncertainty->illConditioned ? "ill-conditioned" : ""));
+    lines.push_back(ResultsTableLine(r, intervals, UncertaintyNote(r)));
   }
   // A Calc All on unchanged readings changes no cell: nothing is laid out again then.
   bool changed =

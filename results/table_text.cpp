@@ -45,7 +45,7 @@ std::string BoundText(const IntervalColumn* column, const analyzer::RowResult& r
   if (column == nullptr) return engine::NumberToText(bound);
   if (column->key != "LC") return FormatNumber(bound, column->pattern);
   if (r.mode == engine::RowMode::Ls) return FormatNumber(bound, "#0.##0");
-  return FormatNumber(r.mode == engine::RowMode::Cs && r.cs > 1000 ? bound * 1000 : bound, "###0.#0");
+  return FormatNumber(r.uncertainty && r.uncertainty->lcInNanofarads ? bound * 1000 : bound, "###0.#0");
 }
 
 std::string ParametersLineValue(double v) { return engine::NumberToText(v); }
@@ -110,6 +110,19 @@ std::vector<std::string> ResultsTableLine(const analyzer::RowResult& r, bool wit
   return line;
 }
 
+std::string UncertaintyNote(const analyzer::RowResult& r) {
+  if (!r.uncertainty) return {};
+  std::string note = r.uncertainty->illConditioned ? "ill-conditioned" : "";
+  std::string cells;
+  for (std::size_t k = 0; k < metrology::kIntervalCells.size(); ++k) {
+    if (!r.uncertainty->undetermined[k]) continue;
+    const IntervalColumn* c = IntervalColumnOf(metrology::kIntervalCells[k].key);
+    cells += (cells.empty() ? "" : ", ") + std::string(c != nullptr ? c->heading : metrology::kIntervalCells[k].key);
+  }
+  if (!cells.empty()) note += (note.empty() ? "undetermined: " : "; undetermined: ") + cells;
+  return note;
+}
+
 bool AnyIntervals(const std::vector<analyzer::RowResult>& rows) {
   return std::any_of(rows.begin(), rows.end(), [](const analyzer::RowResult& r) { return r.uncertainty.has_value(); });
 }
@@ -147,7 +160,7 @@ TextGrid CopiedTable(const toolkit::Form& base, const ResultsBook& book) {
     std::vector<std::string> notes;
     if (book.edited(i)) notes.emplace_back("edited");
     if (!(ParametersOf(r) == *first)) notes.push_back("evaluated with " + ParametersText(ParametersOf(r)));
-    if (r.uncertainty && r.uncertainty->illConditioned) notes.emplace_back("ill-conditioned");
+    if (const std::string u = UncertaintyNote(r); !u.empty()) notes.push_back(u);
     std::string note;
     for (const auto& n : notes) note += (note.empty() ? "" : "; ") + n;
     grid.push_back(ResultsTableLine(r, intervals, note));

@@ -33,6 +33,9 @@ TextGrid ShownTable(const toolkit::Form& base);
 std::vector<std::string> ResultsTableHeader(bool withIntervals);
 // Row `r`'s line under that header; `note` goes in the last column.
 std::vector<std::string> ResultsTableLine(const analyzer::RowResult& r, bool withIntervals, const std::string& note);
+// What a row's intervals say of it, for its note: "ill-conditioned", the cells whose
+// interval is wider than their value ("undetermined: R, X"), both, or nothing.
+std::string UncertaintyNote(const analyzer::RowResult& r);
 // True when any of `rows` has its intervals.
 bool AnyIntervals(const std::vector<analyzer::RowResult>& rows);
 

@@ -61,6 +61,9 @@ class FakeSerialMeter {
                                                      : "voltcraft-vc96:conn=" + port_;
   }
   int sent() const { return sent_; }
+  // The cable pulled: the port goes away (at once for a streaming meter, whose time a
+  // test cannot know otherwise).
+  void VanishNow() { vanish_ = true; }
 
  private:
   std::string Packet(const Display& d) const {
@@ -108,6 +111,10 @@ class FakeSerialMeter {
 
   void Run() {
     while (!stop_ && master_ >= 0) {
+      if (vanish_) {
+        Close();
+        break;
+      }
       pollfd p{master_, POLLIN, 0};
       const bool polled = script_.protocol == Protocol::MetexPolled;
       // The VC-96 sends a display every 20 ms; the Metex waits for its "D".
@@ -128,6 +135,7 @@ class FakeSerialMeter {
   std::string port_;
   std::size_t next_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> vanish_{false};
   std::atomic<int> sent_{0};
   std::thread thread_;
 };

@@ -178,9 +178,13 @@ TEST_F(RowReading, ASerialPortTheUserMayNotOpenNamesTheDialoutGroup) {
   if (::geteuid() == 0) {
     // Root opens anything: the helper runs as nobody, as a user outside dialout would.
     if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run the helper as another user";
+    // A copy beside the port: the build folder may be closed to others (under /root).
+    const std::string copy = dir + "/tavrelle-meter-helper";
+    std::filesystem::copy_file(TAV_METER_HELPER_PATH, copy);
+    ::chmod(copy.c_str(), 0755);
     helper = dir + "/as-nobody";
-    std::ofstream(helper) << "#!/bin/sh\nexec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups "
-                          << TAV_METER_HELPER_PATH << " \"$@\"\n";
+    std::ofstream(helper) << "#!/bin/sh\nexec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " << copy
+                          << " \"$@\"\n";
     ::chmod(helper.c_str(), 0755);
   }
   backend = MakeSigrokBackend(helper);
@@ -260,6 +264,15 @@ TEST_F(RowReading, ProgressSaysWhichMeterItWaitsForAndItsLiveValue) {
     }
   }
   EXPECT_EQ(vrv, (std::vector<std::string>{"waiting", "0.4 V", "0.5 V", "0.5 V", "0.5 V"}));
+}
+
+TEST_F(RowReading, AMissingHelperIsSaid) {
+  backend = MakeSigrokBackend("/nonexistent/tavrelle-meter-helper");
+  FakeScpiMeter good({"VOLT", {0.25}});
+  const RowOutcome o = Read(Plan(good.MeterText(), good.MeterText(), good.MeterText()));
+  EXPECT_FALSE(o.ok);
+  EXPECT_THAT(o.error, HasSubstr("cannot start the meter helper /nonexistent/tavrelle-meter-helper: No such file"));
+  EXPECT_THAT(ListDriversNow(*backend).error, HasSubstr("cannot start the meter helper"));
 }
 
 class MeterTools : public RowReading {};

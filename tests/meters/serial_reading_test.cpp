@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,7 +39,8 @@ class SerialReading : public ::testing::Test {
   }
   void TearDown() override { ::unlink(helper_.c_str()); }
 
-  RowOutcome Read(const std::string& vrv, const std::string& vrm, const std::string& vz, double settle = 5) {
+  RowOutcome Read(const std::string& vrv, const std::string& vrm, const std::string& vz, double settle = 5,
+                  std::function<void(const Progress&)> progress = nullptr) {
     std::mutex mutex;
     std::condition_variable cv;
     std::optional<RowOutcome> outcome;
@@ -47,7 +49,7 @@ class SerialReading : public ::testing::Test {
     plan.settleSeconds = settle;
     plan.answerSeconds = 1.5;  // a helper starts slowly on a busy machine
     {
-      auto job = backend_->ReadRow(plan, {nullptr, nullptr, [&](const RowOutcome& o) {
+      auto job = backend_->ReadRow(plan, {progress, nullptr, [&](const RowOutcome& o) {
                                             std::lock_guard lock(mutex);
                                             outcome = o;
                                             cv.notify_all();
@@ -68,7 +70,7 @@ TEST_F(SerialReading, PolledAndStreamingMetersDriftThenSettle) {
   FakeSerialMeter vrv({Protocol::MetexPolled, {{"1.100"}, {"1.2"}, {"1.2344"}, {"1.2345"}, {"1.2346"}, {"1.2345"}}});
   FakeSerialMeter vrm({Protocol::Vc96Streaming, {{"510.0", "mV"}, {"500.0", "mV"}}});
   FakeSerialMeter vz({Protocol::MetexPolled, {{"12.50", "mV"}, {"12.34", "mV"}}});
-  ASSERT_TRUE(vrv.ok() && vrm.ok() && vz.ok()) << "no pseudo-terminal";
+  if (!(vrv.ok() && vrm.ok() && vz.ok())) GTEST_SKIP() << "no pseudo-terminals here (/dev/ptmx)";
   const RowOutcome o = Read(vrv.MeterText(), vrm.MeterText(), vz.MeterText());
   ASSERT_TRUE(o.ok) << o.error;
   EXPECT_EQ(o.texts[0], "1.2345");
@@ -99,16 +101,20 @@ TEST_F(SerialReading, EachFailureOfASerialMeter) {
       {"vanishes, polled",
        {Protocol::MetexPolled, {{"0.500"}, {"0.600"}}, After::Vanish},
        "the meter went away during the reading"},
+      // Pulled out once it has been read from: see below.
       {"vanishes, streaming",
-       {Protocol::Vc96Streaming, {{"0.500"}, {"0.600"}}, After::Vanish},
+       {Protocol::Vc96Streaming, {{"0.500"}, {"0.600"}}, After::Cycle},
        "the meter went away during the reading"},
   };
   FakeSerialMeter vrv({Protocol::MetexPolled, {{"0.250"}}});
   FakeSerialMeter vrm({Protocol::Vc96Streaming, {{"0.250"}}});
-  ASSERT_TRUE(vrv.ok() && vrm.ok()) << "no pseudo-terminal";
+  if (!(vrv.ok() && vrm.ok())) GTEST_SKIP() << "no pseudo-terminals here (/dev/ptmx)";
   for (const auto& c : cases) {
     FakeSerialMeter vz(c.vz);
-    const RowOutcome o = Read(vrv.MeterText(), vrm.MeterText(), vz.MeterText(), 2.5);
+    const bool pull = std::string(c.what) == "vanishes, streaming";
+    const RowOutcome o = Read(vrv.MeterText(), vrm.MeterText(), vz.MeterText(), 2.5, [&](const Progress& p) {
+      if (pull && p.reading == Reading::Vz && p.hasValue) vz.VanishNow();
+    });
     EXPECT_FALSE(o.ok) << c.what;
     EXPECT_THAT(o.error, HasSubstr("Vz (" + vz.MeterText() + "): " + c.reason)) << c.what;
   }

@@ -77,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"a comma in a meter text", "[meters]\nvrv=drv:conn=a,b\n", {{"drv:conn=a,b", "", ""}, "", 10}},
         SettingsCase{"a settle time that is no time", "[meters]\nsettleSeconds=soon\n", {{"", "", ""}, "", 10}},
         SettingsCase{"a settle time of 0", "[meters]\nsettleSeconds=0\n", {{"", "", ""}, "", 10}},
-        SettingsCase{"a negative settle time", "[meters]\nsettleSeconds=-3\n", {{"", "", ""}, "", 10}}));
+        SettingsCase{"a negative settle time", "[meters]\nsettleSeconds=-3\n", {{"", "", ""}, "", 10}},
+        SettingsCase{"an hour", "[meters]\nsettleSeconds=3600\n", {{"", "", ""}, "", 3600}},
+        SettingsCase{"more than an hour", "[meters]\nsettleSeconds=3600.5\n", {{"", "", ""}, "", 10}},
+        SettingsCase{"a settle time no clock holds", "[meters]\nsettleSeconds=1e300\n", {{"", "", ""}, "", 10}}));
 
 TEST(MeterText, SplitsAtTheFirstColonAndJoinsBack) {
   EXPECT_EQ(SplitMeterText("scpi-dmm:conn=tcp-raw/h/5025:serialcomm=9600/8n1"),

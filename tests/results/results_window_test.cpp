@@ -6,12 +6,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QChart>
 #include <QChartView>
 #include <QClipboard>
 #include <QDir>
 #include <QGraphicsTextItem>
 #include <QHelpEvent>
 #include <QImage>
+#include <QLegend>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QMenu>
@@ -20,6 +22,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolTip>
 #include <QValueAxis>
 #include <algorithm>
@@ -434,6 +437,33 @@ TEST_F(ResultsWindowTest, EachExportConfirmsTheFileItWrote) {
   EXPECT_TRUE(told.empty());
 }
 
+// The charts take the window's colours, so that a dark palette gives light text on a
+// dark ground there too.
+TEST_F(ResultsWindowTest, ChartsFollowTheWindowsPalette) {
+  book.record(1, solver.solve(1, "Ls", "3.6", "0.3", "0.5", "0.5"));
+  ResultsWindow& window = openWindow();
+  QPalette dark = window.palette();
+  dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+  dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+  dark.setColor(QPalette::Mid, QColor(0x70, 0x70, 0x70));
+  window.setPalette(dark);
+  QApplication::processEvents();
+  const auto views = window.findChildren<QChartView*>();
+  ASSERT_EQ(views.size(), 2);
+  for (QChartView* view : views) {
+    SCOPED_TRACE(view->objectName().toStdString());
+    QChart* chart = view->chart();
+    EXPECT_EQ(chart->backgroundBrush().color(), dark.color(QPalette::Base));
+    EXPECT_EQ(chart->titleBrush().color(), dark.color(QPalette::Text));
+    EXPECT_EQ(chart->legend()->labelColor(), dark.color(QPalette::Text));
+    for (QAbstractAxis* axis : chart->axes()) {
+      EXPECT_EQ(axis->labelsBrush().color(), dark.color(QPalette::Text));
+      EXPECT_EQ(axis->titleBrush().color(), dark.color(QPalette::Text));
+      EXPECT_EQ(axis->gridLineColor(), dark.color(QPalette::Mid));
+    }
+  }
+}
+
 TEST_F(ResultsWindowTest, OneInstanceThatForgetsEverythingWhenClosed) {
   ResultsWindow& first = openWindow();
   first.resize(880, 560);
@@ -446,6 +476,27 @@ TEST_F(ResultsWindowTest, OneInstanceThatForgetsEverythingWhenClosed) {
   ResultsWindow& second = openWindow();
   EXPECT_NE(second.size(), QSize(880, 560));
   EXPECT_TRUE(second.smithChart().markerCentre(4).has_value());
+}
+
+TEST_F(ResultsWindowTest, EscapeAndCtrlWCloseItAndF1AsksForHelp) {
+  int helps = 0;
+  DesktopHooks hooks;
+  hooks.showHelp = [&helps] { ++helps; };
+  commands = std::make_unique<ResultsCommands>(
+      book, [this] { return context; }, hooks);
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> closers[] = {{Qt::Key_Escape, Qt::NoModifier},
+                                                               {Qt::Key_W, Qt::ControlModifier}};
+  for (const auto& [key, mods] : closers) {
+    ResultsWindow& window = openWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(window.windowHandle(), Qt::Key_F1);
+    EXPECT_TRUE(window.isVisible());
+    QTest::keyClick(window.windowHandle(), key, mods);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(commands->resultsWindow(), nullptr) << key;
+  }
+  EXPECT_EQ(helps, 2);
 }
 
 TEST_F(ResultsWindowTest, ExportsWriteTheFileChosenAndAFailedWriteSaysSo) {

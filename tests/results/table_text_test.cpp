@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -164,6 +165,55 @@ TEST(ResultsTable, IntervalColumnsOnlyWhenAskedAndEmptyForARowWithout) {
   EXPECT_EQ(at("Angle low (deg)"), "83.6");
   EXPECT_EQ(at("R high (ohm)"), "5.93");
   EXPECT_EQ(at("X low (ohm)"), "50.96");
+}
+
+// The L/C interval comes in the unit its cell shows; the table's C is in pF only.
+TEST(ResultsTable, TheLcIntervalOfABigCsIsInPicofaradsAsTheCColumn) {
+  testing::RowSolver solver;
+  analyzer::RowResult r = solver.solve(1, "Cs", "3.6", "0.05", "0.5", "0.6");
+  ASSERT_GT(r.cs, 1000);
+  metrology::RowUncertainty u;
+  u.mode = engine::RowMode::Cs;
+  u.lcInNanofarads = true;
+  u.of(metrology::Cell::LC) = {2.05, 2.19};
+  r.uncertainty = u;
+  const auto header = ResultsTableHeader(true);
+  const auto line = ResultsTableLine(r, true, "");
+  const auto at = [&](const char* heading) {
+    const auto i = std::find(header.begin(), header.end(), heading);
+    EXPECT_NE(i, header.end()) << heading;
+    return line[static_cast<std::size_t>(i - header.begin())];
+  };
+  EXPECT_EQ(at("L or C low (uH or pF)"), "2050.00");
+  EXPECT_EQ(at("L or C high (uH or pF)"), "2190.00");
+  u.lcInNanofarads = false;
+  r.uncertainty = u;
+  EXPECT_EQ(ResultsTableLine(r, true, "")[static_cast<std::size_t>(
+                std::find(header.begin(), header.end(), "L or C low (uH or pF)") - header.begin())],
+            "2.05");
+}
+
+TEST(UncertaintyNote, IllConditionedAndTheUndeterminedCellsByTheirHeadings) {
+  analyzer::RowResult r;
+  EXPECT_EQ(UncertaintyNote(r), "") << "no intervals yet";
+  metrology::RowUncertainty u;
+  struct Case {
+    bool ill;
+    std::vector<metrology::Cell> undetermined;
+    const char* note;
+  } cases[] = {
+      {false, {}, ""},
+      {true, {}, "ill-conditioned"},
+      {false, {metrology::Cell::R, metrology::Cell::Rsp}, "undetermined: R, Rs or Rp"},
+      {true, {metrology::Cell::X}, "ill-conditioned; undetermined: X"},
+  };
+  for (const Case& c : cases) {
+    u.illConditioned = c.ill;
+    u.undetermined = {};
+    for (const auto cell : c.undetermined) u.undetermined[static_cast<std::size_t>(cell)] = true;
+    r.uncertainty = u;
+    EXPECT_EQ(UncertaintyNote(r), c.note);
+  }
 }
 
 }  // namespace
