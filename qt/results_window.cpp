@@ -34,6 +34,7 @@
 #include "results/results_book.hpp"
 #include "results/smith.hpp"
 #include "results/table_text.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace tav::results::qt {
 namespace {
@@ -73,7 +74,8 @@ void SetUpView(QChartView* view, const QString& objectName, const QString& descr
   QChart* chart = view->chart();
   view->setObjectName(objectName);
   view->setAccessibleName(chart->title());
-  view->setAccessibleDescription(objectName + ": " + description);
+  view->setAccessibleDescription(
+      QString::fromStdString(toolkit::AccessibleText(objectName.toStdString(), description.toStdString())));
   view->setRenderHint(QPainter::Antialiasing);
   // Room for the title, the legend and axis labels of two ticks whatever the values.
   view->setMinimumSize(300, 170);
@@ -166,7 +168,8 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("Results");
   setWindowTitle("Results");
   setAccessibleName("Results");
-  setAccessibleDescription("Results: Smith chart, plots and table of the evaluated rows");
+  setAccessibleDescription(
+      QString::fromStdString(toolkit::AccessibleText("Results", "Smith chart, plots and table of the evaluated rows")));
   const QSize screen = this->screen() != nullptr ? this->screen()->availableGeometry().size() : kDesignedSize;
   setMinimumSize(kLeastSize.boundedTo(screen));
   resize(kDesignedSize.boundedTo(screen));
@@ -252,9 +255,10 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   table_ = new QTableWidget;
   table_->setObjectName("ResultsTable");
   table_->setAccessibleName("Evaluated rows");
-  table_->setAccessibleDescription(
-      "ResultsTable: every value of the evaluated rows by frequency, with the low and high bounds of its 95 % "
-      "interval once computed; Ctrl+C copies the selected cells");
+  table_->setAccessibleDescription(QString::fromStdString(toolkit::AccessibleText(
+      "ResultsTable",
+      "every value of the evaluated rows by frequency, with the low and high bounds of its 95 % interval once "
+      "computed; Ctrl+C copies the selected cells")));
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   table_->setTabKeyNavigation(false);  // Tab leaves the table, arrows move in it
@@ -268,10 +272,11 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* copyButton = new QPushButton("&Copy");
   copyButton->setObjectName("btnCopyResults");
   copyButton->setAccessibleName("Copy the table");
-  copyButton->setAccessibleDescription("btnCopyResults: the selected cells, or the whole table, to the clipboard");
+  copyButton->setAccessibleDescription(QString::fromStdString(
+      toolkit::AccessibleText("btnCopyResults", "the selected cells, or the whole table, to the clipboard")));
   connect(copyButton, &QPushButton::clicked, this, [this] { copyTable(); });
-  auto* tablePage = new QWidget;
-  auto* tableLayout = new QVBoxLayout(tablePage);
+  tablePage_ = new QWidget;
+  auto* tableLayout = new QVBoxLayout(tablePage_);
   tableLayout->addWidget(table_, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -282,7 +287,10 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   tabs_->setObjectName("ResultsTabs");
   tabs_->setAccessibleName("Views");
   tabs_->addTab(charts, "C&harts");
-  tabs_->addTab(tablePage, "&Table");
+  tabs_->addTab(tablePage_, "&Table");
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+    if (tableStale_ && tabs_->currentWidget() == tablePage_) fillTable();
+  });
 
   emptyNote_ = new QLabel;
   emptyNote_->setObjectName("ResultsEmptyNote");
@@ -400,7 +408,13 @@ void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows) {
                                       "main window, and its results appear here."
                                     : QString());
   emptyNote_->setHidden(!rows_.empty());
-  fillTable();
+  tableStale_ = true;
+  if (tabs_->currentWidget() == tablePage_) fillTable();
+}
+
+QTableWidget& ResultsWindow::table() {
+  if (tableStale_) fillTable();
+  return *table_;
 }
 
 void ResultsWindow::fitTicks() {
@@ -414,6 +428,7 @@ void ResultsWindow::fitTicks() {
 }
 
 void ResultsWindow::fillTable() {
+  tableStale_ = false;
   const bool intervals = AnyIntervals(rows_);
   const std::vector<std::string> header = ResultsTableHeader(intervals);
   TextGrid lines;
@@ -455,6 +470,7 @@ void ResultsWindow::fillTable() {
 }
 
 void ResultsWindow::copyTable() {
+  if (tableStale_) fillTable();
   const auto selected = table_->selectedRanges();
   int top = 0, bottom = table_->rowCount() - 1, left = 0, right = table_->columnCount() - 1;
   if (!selected.isEmpty()) {

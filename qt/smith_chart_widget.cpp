@@ -13,6 +13,7 @@
 #include "qt/qt_style.hpp"
 #include "results/smith.hpp"
 #include "results/uncertainty_region.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace tav::results::qt {
 namespace {
@@ -25,7 +26,8 @@ constexpr double kGridValues[] = {0.2, 0.5, 1, 2, 5};
 SmithChartWidget::SmithChartWidget(QWidget* parent) : QWidget(parent) {
   setObjectName("SmithChart");
   setAccessibleName("Smith chart");
-  setAccessibleDescription("SmithChart: impedance of each evaluated row, normalised to its Rm");
+  setAccessibleDescription(QString::fromStdString(
+      toolkit::AccessibleText("SmithChart", "impedance of each evaluated row, normalised to its Rm")));
   setMouseTracking(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
