@@ -289,6 +289,14 @@ TEST_P(EnterInARowBoxTest, EvaluatesThatRowKeepingItsMode) {
 INSTANTIATE_TEST_SUITE_P(EveryBoxOfTheRow, EnterInARowBoxTest,
                          ::testing::Values("Freq3", "Vrv3txt", "Vrm3txt", "Vz3txt"));
 
+// The name of row `row`'s |Z| cell, built without "Z" + std::to_string(row), on which
+// g++ 12's optimiser warns of an overlapping copy that cannot happen.
+std::string ZCell(int row) {
+  std::string name(1, 'Z');
+  name += std::to_string(row);
+  return name;
+}
+
 TEST_F(RowEvaluationTest, EnterElsewhereEvaluatesNothing) {
   // The parameter bar, a hidden box, and no focus at all.
   for (toolkit::Control* focus :
@@ -297,14 +305,14 @@ TEST_F(RowEvaluationTest, EnterElsewhereEvaluatesNothing) {
         static_cast<toolkit::Control*>(nullptr)}) {
     EXPECT_FALSE(window.form().pressKey(toolkit::Key::Enter, focus));
   }
-  for (int row = 1; row <= 8; ++row) EXPECT_EQ(label("Z" + std::to_string(row)).caption(), "- - - ") << row;
+  for (int row = 1; row <= 8; ++row) EXPECT_EQ(label(ZCell(row)).caption(), "- - - ") << row;
 }
 
 TEST_F(RowEvaluationTest, F9IsCalcAllWhereverTheFocusIs) {
   clickMode(2, 1);  // Cs
   typeRow(2, "3.6", "0.3", "0.5", "0.5");
   EXPECT_TRUE(window.form().pressKey(toolkit::Key::F9, &box("Rline")));
-  for (int row = 1; row <= 8; ++row) EXPECT_NE(label("Z" + std::to_string(row)).caption(), "- - - ") << row;
+  for (int row = 1; row <= 8; ++row) EXPECT_NE(label(ZCell(row)).caption(), "- - - ") << row;
   EXPECT_EQ(modeButton(2).caption(), "Cs");
   EXPECT_EQ(label("LC2").caption(), "865.09pF");
   // Escape and Ctrl+W leave the main window open: closing it saves and may end the run.
