@@ -22,7 +22,7 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr std::array<const char*, 4> kMeterNames{"Vrv", "Vrm", "Vz", "Single"};
-constexpr std::array<const char*, 4> kMeterCaptions{"V&rv meter:", "Vr&m meter:", "V&z meter:", "&One meter:"};
+constexpr std::array<const char*, 4> kMeterCaptions{"V&rv meter:", "Vr&m meter:", "V&z meter:", "O&ne meter:"};
 constexpr std::array<const char*, 4> kMeterWords{"Vrv meter", "Vrm meter", "Vz meter", "meter for all three readings"};
 
 }  // namespace
@@ -137,7 +137,7 @@ MeterSetupDialog::MeterSetupDialog(Backend& backend, const MeterSetup& setup, QW
   settle_->setDecimals(1);
   settle_->setSuffix(" s");
   settle_->setValue(setup.settleSeconds);
-  auto* settleLabel = new QLabel("Wait for a steady reading &at most:");
+  auto* settleLabel = new QLabel("&Wait for a steady reading at most:");
   settleLabel->setBuddy(settle_);
   auto* settleRow = new QHBoxLayout;
   settleRow->addWidget(settleLabel);
@@ -191,12 +191,10 @@ std::string MeterSetupDialog::meterText(int meter) const {
 }
 
 MeterSetup MeterSetupDialog::setup() const {
+  // The meters of the other choice stay kept, for a later change back.
   MeterSetup s;
-  if (single_->isChecked()) {
-    s.single = meterText(kSingle);
-  } else {
-    for (int m = 0; m < 3; ++m) s.meters[static_cast<std::size_t>(m)] = meterText(m);
-  }
+  if (single_->isChecked()) s.single = meterText(kSingle);
+  for (int m = 0; m < 3; ++m) s.meters[static_cast<std::size_t>(m)] = meterText(m);
   s.settleSeconds = settle_->value();
   return s;
 }

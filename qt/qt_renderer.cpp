@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "qt/control_widgets.hpp"
@@ -36,13 +38,44 @@ using toolkit::ControlKind;
 
 namespace {
 
+// The window keys of the toolkit, from a key that reached the window unused.
+std::optional<toolkit::Key> windowKey(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+  if (event.isAutoRepeat()) return std::nullopt;
+  if (mods == Qt::ControlModifier && event.key() == Qt::Key_W) return toolkit::Key::CtrlW;
+  if (mods != Qt::NoModifier) return std::nullopt;
+  switch (event.key()) {
+    case Qt::Key_F1:
+      return toolkit::Key::F1;
+    case Qt::Key_F9:
+      return toolkit::Key::F9;
+    case Qt::Key_Escape:
+      return toolkit::Key::Escape;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return toolkit::Key::Enter;
+    default:
+      return std::nullopt;
+  }
+}
+
 // The top-level widget of a form: its title-bar close box asks the model first.
 class FormWindow final : public QMainWindow {
  public:
   // False refuses the close (a handler is running).
   std::function<bool()> onCloseRequest;
+  // A key that no control took; false leaves it unhandled.
+  std::function<bool(toolkit::Key)> onKey;
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const std::optional<toolkit::Key> key = windowKey(*event);
+    if (key && onKey && onKey(*key)) {
+      event->accept();
+      return;
+    }
+    QMainWindow::keyPressEvent(event);
+  }
   void closeEvent(QCloseEvent* event) override {
     auto request = onCloseRequest;  // the request discards this window's binding
     if (request && !request()) {
@@ -99,6 +132,78 @@ void openFirstMenu(QMenuBar* bar) {
     return;
   }
 }
+
+// After F10 the arrow keys lead out of a menu onto a command of the bar itself
+// ("Calibrate"), which Qt then only highlights: Enter or Space runs it, Left and Right go
+// on along the bar, Escape leaves it. Any other key or a click ends this.
+class BarKeys final : public QObject {
+ public:
+  explicit BarKeys(QMenuBar* bar) : QObject(bar), bar_(bar) {}
+  void arm() {
+    if (armed_) return;
+    armed_ = true;
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress) disarm();
+    if (type != QEvent::KeyPress || QApplication::activePopupWidget() != nullptr) return false;
+    QAction* current = bar_->activeAction();
+    if (current == nullptr || current->menu() != nullptr || QApplication::activeWindow() != bar_->window()) {
+      disarm();
+      return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    switch (key->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Space:
+        bar_->setActiveAction(nullptr);
+        disarm();
+        current->trigger();
+        return true;
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+        step(current, key->key() == Qt::Key_Right ? 1 : -1);
+        return true;
+      case Qt::Key_Escape:
+        bar_->setActiveAction(nullptr);
+        disarm();
+        return true;
+      default:
+        bar_->setActiveAction(nullptr);
+        disarm();
+        return false;
+    }
+  }
+
+ private:
+  void step(QAction* from, int by) {
+    QList<QAction*> actions;
+    for (QAction* a : bar_->actions()) {
+      if (a->isVisible() && a->isEnabled() && !a->isSeparator()) actions.push_back(a);
+    }
+    const qsizetype n = actions.size();
+    const qsizetype at = actions.indexOf(from);
+    if (n == 0 || at < 0) return;
+    QAction* next = actions[(at + by + n) % n];
+    bar_->setActiveAction(next);
+    if (QMenu* menu = next->menu(); menu != nullptr && !menu->actions().isEmpty()) {
+      menu->setActiveAction(menu->actions().front());
+    }
+  }
+  void disarm() {
+    if (!armed_) return;
+    armed_ = false;
+    QCoreApplication::instance()->removeEventFilter(this);
+  }
+
+  QMenuBar* bar_;
+  bool armed_ = false;
+};
 
 }  // namespace
 
@@ -415,6 +520,21 @@ bool QtRenderer::userClose(toolkit::Form& form) {
   return true;
 }
 
+bool QtRenderer::userKey(toolkit::Form& form, toolkit::Key key) {
+  if (syncing_ || busy_ > 0) return false;
+  View* view = viewOf(form);
+  if (view == nullptr) return false;
+  toolkit::Control* focus = nullptr;
+  if (QWidget* focused = QApplication::focusWidget()) {
+    for (const Entry& e : view->entries) {
+      if (e.widget == focused) focus = e.control;
+    }
+  }
+  bool handled = false;
+  dispatch([&] { handled = form.pressKey(key, focus); });
+  return handled;
+}
+
 void QtRenderer::showMessageBox(const toolkit::Form* owner, const std::string& title, const std::string& text) {
   flush();
   tav::qt::showMessageBox(owner == nullptr ? nullptr : window(*owner), title, text);
@@ -465,7 +585,11 @@ void QtRenderer::build(View& view) {
     QMenuBar* bar = win->menuBar();
     buildMenus(view, bar);
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), win);
-    QObject::connect(f10, &QShortcut::activated, view.binder.get(), [bar] { openFirstMenu(bar); });
+    auto* barKeys = new BarKeys(bar);
+    QObject::connect(f10, &QShortcut::activated, view.binder.get(), [bar, barKeys] {
+      barKeys->arm();
+      openFirstMenu(bar);
+    });
   }
   bindKeys(view);
   std::vector<QWidget*> fillers;
@@ -490,6 +614,7 @@ void QtRenderer::build(View& view) {
   }
 
   win->onCloseRequest = [this, f = view.form] { return userClose(*f); };
+  win->onKey = [this, f = view.form](toolkit::Key key) { return userKey(*f, key); };
   placeWindow(view);
   win->show();
 }

@@ -145,6 +145,8 @@ class QtRenderer final {
   void userClick(toolkit::CommandButton& button);
   void userMenu(toolkit::MenuItem& item);
   bool userClose(toolkit::Form& form);
+  // A window key no control took: true when the window acted on it.
+  bool userKey(toolkit::Form& form, toolkit::Key key);
 
   std::unordered_map<const toolkit::Form*, std::unique_ptr<Binding>> bindings_;
   int busy_ = 0;

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
@@ -118,6 +119,15 @@ void ResultsCommands::showResults() {
     refreshTimer_->setSingleShot(true);
     refreshTimer_->setInterval(0);
     QObject::connect(refreshTimer_.data(), &QTimer::timeout, window_.data(), [this] { refresh(); });
+    // The keys of the program's other windows: Escape and Ctrl+W close it, F1 is Help.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+      auto* shortcut = new QShortcut(keys, window_.data());
+      QObject::connect(shortcut, &QShortcut::activated, window_.data(), &QWidget::close);
+    }
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), window_.data());
+    QObject::connect(help, &QShortcut::activated, window_.data(), [this] {
+      if (hooks_.showHelp) hooks_.showHelp();
+    });
     refresh();
     place();
   }

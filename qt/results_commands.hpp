@@ -37,6 +37,8 @@ struct DesktopHooks {
   std::function<void(const QString& folder)> rememberFolder;
   // The main window, which the Results window opens beside.
   std::function<QWidget*()> mainWindow;
+  // F1 in the Results window: the program's Help.
+  std::function<void()> showHelp;
 
   // Dialogs, and the last folder in the user's settings.
   static DesktopHooks Dialogs();

@@ -208,6 +208,12 @@ void Form::close() {
   if (onClosed) onClosed();
 }
 
+bool Form::pressKey(Key key, Control* focus) {
+  if (!open_ || !onKey) return false;
+  if (focus != nullptr && &focus->form() != this) focus = nullptr;
+  return onKey(key, focus);
+}
+
 Control* Form::find(std::string_view name) const {
   const auto it = byName_.find(name);
   return it == byName_.end() ? nullptr : controls_[it->second].get();

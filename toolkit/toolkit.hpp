@@ -33,6 +33,9 @@ struct Color {
 // "#RRGGBB" for a fixed colour, the role name for a system colour.
 std::string toString(const Color& c);
 
+// The keys a window may answer beyond typing into a box and moving between controls.
+enum class Key { F1, F9, Escape, CtrlW, Enter };
+
 enum class Align { Left, Center, Right };
 enum class Border { None, Single, Standard };
 
@@ -280,6 +283,13 @@ class Form {
   std::function<void()> onUnload;
   // Runs after the window has closed (the program uses it to end after the last one).
   std::function<void()> onClosed;
+
+  // A key pressed while the window is active, `focus` the control that has the focus
+  // (null for none). True when the window acted on it; false lets the key do what it
+  // does anyway (Enter in a box: nothing). Nothing happens while the window is closed.
+  bool pressKey(Key key, Control* focus = nullptr);
+  // Answers pressKey; a window and then the program may each chain theirs.
+  std::function<bool(Key key, Control* focus)> onKey;
 
   // Controls in design order; empty while closed.
   const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }

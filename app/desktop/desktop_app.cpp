@@ -62,6 +62,9 @@ DesktopApp::DesktopApp(const std::filesystem::path& programDir, const QString& s
   program_.setAttended(platform != "offscreen" && platform != "minimal");
   auto hooks = results::qt::DesktopHooks::Dialogs();
   hooks.mainWindow = [this] { return renderer_.window(program_.baseForm()); };
+  hooks.showHelp = [this] {
+    if (!renderer_.busy()) program_.showHelp();
+  };
   auto& analyzer = *program_.base().get<analyzer::AnalyzerWindow>();
   results_ =
       std::make_unique<results::qt::ResultsMenu>(analyzer, std::string("Tavrelle ").append(kVersion), std::move(hooks));
@@ -131,6 +134,8 @@ void DesktopApp::watchTerminationSignals() {
     requestEnd();
   });
 }
+
+void PrepareEnvironment() { ::setenv("NO_AT_BRIDGE", "1", 0); }
 
 bool HasDisplay() {
   auto set = [](const char* name) {

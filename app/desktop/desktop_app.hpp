@@ -81,4 +81,9 @@ bool HasDisplay();
 // Call it first thing in main(), so that a signal during start-up is not lost.
 bool InstallTerminationHandler();
 
+// Sets what the process needs before its QApplication. NO_AT_BRIDGE=1 unless the user
+// set it: a GTK platform theme loads GTK's own accessibility bridge into the process,
+// and with Qt's beside it every call of a screen reader blocks.
+void PrepareEnvironment();
+
 }  // namespace tav::desktop

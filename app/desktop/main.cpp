@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
                  "or set QT_QPA_PLATFORM=offscreen\n";
     return 1;
   }
+  tav::desktop::PrepareEnvironment();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavrelle");
   QApplication::setApplicationVersion(

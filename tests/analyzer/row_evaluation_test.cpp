@@ -269,5 +269,49 @@ TEST_F(RowEvaluationTest, ReopenedWindowStartsFromItsDesignAndEvaluatesAgain) {
   EXPECT_EQ(label("LC1").caption(), "865.09pF");
 }
 
+// ---- keys ----
+
+// Enter in any of a row's four boxes evaluates that row alone, in the mode it has.
+class EnterInARowBoxTest : public RowEvaluationTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EnterInARowBoxTest, EvaluatesThatRowKeepingItsMode) {
+  clickMode(3, 1);  // Cs, evaluated with the start-up readings
+  typeRow(3, "3.6", "0.3", "0.5", "0.5");
+  typeRow(2, "3.6", "0.3", "0.5", "0.5");
+  EXPECT_TRUE(window.form().pressKey(toolkit::Key::Enter, &box(GetParam())));
+  EXPECT_EQ(modeButton(3).caption(), "Cs");
+  EXPECT_EQ(label("LC3").caption(), "865.09pF");
+  EXPECT_EQ(label("AngZ3").caption(), "-83.9");
+  EXPECT_EQ(label("Z2").caption(), "- - - ");
+  EXPECT_EQ(modeButton(2).caption(), "Ls");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBoxOfTheRow, EnterInARowBoxTest,
+                         ::testing::Values("Freq3", "Vrv3txt", "Vrm3txt", "Vz3txt"));
+
+TEST_F(RowEvaluationTest, EnterElsewhereEvaluatesNothing) {
+  // The parameter bar, a hidden box, and no focus at all.
+  for (toolkit::Control* focus :
+       {static_cast<toolkit::Control*>(&box("Rline")), static_cast<toolkit::Control*>(&box("Kv2txt")),
+        static_cast<toolkit::Control*>(&box("Vs1txt")), static_cast<toolkit::Control*>(&modeButton(1)),
+        static_cast<toolkit::Control*>(nullptr)}) {
+    EXPECT_FALSE(window.form().pressKey(toolkit::Key::Enter, focus));
+  }
+  for (int row = 1; row <= 8; ++row) EXPECT_EQ(label("Z" + std::to_string(row)).caption(), "- - - ") << row;
+}
+
+TEST_F(RowEvaluationTest, F9IsCalcAllWhereverTheFocusIs) {
+  clickMode(2, 1);  // Cs
+  typeRow(2, "3.6", "0.3", "0.5", "0.5");
+  EXPECT_TRUE(window.form().pressKey(toolkit::Key::F9, &box("Rline")));
+  for (int row = 1; row <= 8; ++row) EXPECT_NE(label("Z" + std::to_string(row)).caption(), "- - - ") << row;
+  EXPECT_EQ(modeButton(2).caption(), "Cs");
+  EXPECT_EQ(label("LC2").caption(), "865.09pF");
+  // Escape and Ctrl+W leave the main window open: closing it saves and may end the run.
+  EXPECT_FALSE(window.form().pressKey(toolkit::Key::Escape));
+  EXPECT_FALSE(window.form().pressKey(toolkit::Key::CtrlW));
+  EXPECT_TRUE(window.form().isOpen());
+}
+
 }  // namespace
 }  // namespace tav::analyzer::testing

@@ -180,6 +180,34 @@ TEST_F(CalibrationWindowTest, CalculateShowsTheErrorWithAllItsDigits) {
   EXPECT_EQ(text("Cos4txt"), ".9800");
 }
 
+TEST_F(CalibrationWindowTest, F9IsCalculateAndEnterDoesNothing) {
+  typeNoCorrection();
+  typeRow(1, "50.1234", "0.1", "1", "1");
+  typeRow(2, "49.5", "0.1", "1", "1");
+  typeRow(3, "53.21", "0.1", "1", "1");
+  typeRow(4, "47", "0.1", "1", "1");
+  EXPECT_FALSE(window.form().pressKey(toolkit::Key::Enter, &box("Vz4txt")));
+  EXPECT_EQ(text("Errortxt"), "Value");
+  EXPECT_TRUE(window.form().pressKey(toolkit::Key::F9, &box("Vz4txt")));
+  EXPECT_EQ(text("Errortxt"), "187.87580756");
+  EXPECT_EQ(text("Cos4txt"), ".9800");
+}
+
+// Escape and Ctrl+W close the window as its Close button does: the state stays.
+class CalibrationCloseKeyTest : public CalibrationWindowTest, public ::testing::WithParamInterface<toolkit::Key> {};
+
+TEST_P(CalibrationCloseKeyTest, ClosesTheWindowKeepingItsState) {
+  type("K2txt", "1.25");
+  EXPECT_TRUE(window.form().pressKey(GetParam(), &box("K2txt")));
+  EXPECT_FALSE(window.form().isOpen());
+  EXPECT_EQ(state().K2, 1.25);
+  // A closed window hears no keys.
+  EXPECT_FALSE(window.form().pressKey(toolkit::Key::F9));
+}
+
+INSTANTIATE_TEST_SUITE_P(EscapeAndCtrlW, CalibrationCloseKeyTest,
+                         ::testing::Values(toolkit::Key::Escape, toolkit::Key::CtrlW));
+
 TEST_F(CalibrationWindowTest, EvaluatingTwiceGivesTheSameResults) {
   typeRow(1, "10", "0.8036", "2.2753", "0.3040");
   typeRow(2, "27", "0.2859", "1.7377", "0.8227");

@@ -9,9 +9,12 @@ QT_SCALE_FACTOR 1 and once at 1.5, and checks:
   - Alt with a letter never types into a box; Alt+C opens the calibration window;
   - F10 opens a menu; Enter on a focused button presses it;
 and saves a screenshot of each run. Exits 77 (skipped) when a tool is missing.
+With --gtk3, one run at scale 1 under the GTK platform theme with a dark GTK theme,
+as on a GNOME desktop (skipped where Qt's gtk3 theme plugin is not installed).
 
-  tests/e2e/desktop-atspi-check.py build/app/tavrelle [screenshot-dir]
+  tests/e2e/desktop-atspi-check.py [--gtk3] build/app/tavrelle [screenshot-dir]
 """
+import glob
 import os
 import shutil
 import subprocess
@@ -64,7 +67,7 @@ def wait_for(what, probe, seconds=20.0):
 class Session:
     """Xvfb, a D-Bus session with the AT-SPI bus, and the program in a directory of its own."""
 
-    def __init__(self, program, scale, workdir):
+    def __init__(self, program, scale, workdir, theme=None):
         self.children = []
         self.source = program
         read_fd, write_fd = os.pipe()
@@ -83,6 +86,9 @@ class Session:
         os.makedirs(appdir)
         shutil.copy(program, appdir)
         env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_SCALE_FACTOR=str(scale))
+        env.pop("NO_AT_BRIDGE", None)  # the program sets it itself
+        if theme == "gtk3":
+            env.update(QT_QPA_PLATFORMTHEME="gtk3", GTK_THEME="Adwaita:dark")
         self.program = self.spawn([os.path.join(appdir, os.path.basename(program))], cwd=appdir, env=env)
 
     def spawn(self, argv, **kw):
@@ -180,7 +186,7 @@ def check(session, shots, scale):
         wait_for(f"focus in {name}", lambda: control(name).get_state_set().contains(Atspi.StateType.FOCUSED))
 
     wait_for("the program on the accessibility bus", lambda: control("Freq1"))
-    session.xdotool("search", "--sync", "--name", "^Tavrelle$", "windowfocus", "--sync")
+    session.xdotool("search", "--sync", "--onlyvisible", "--name", "^Tavrelle$", "windowfocus", "--sync")
 
     # A row typed by a screen reader, evaluated by Calc All.
     for name, value in [("Rline", "51.4"), ("Freq1", "3.6"), ("Vrv1txt", "0.3"), ("Vrm1txt", "0.5"),
@@ -253,12 +259,12 @@ def check(session, shots, scale):
     print(f"  screenshot: {path}")
 
 
-def run(program, scale, shots):
+def run(program, scale, shots, theme=None):
     """One scale, in a process of its own: AT-SPI binds to the first bus it meets."""
     with tempfile.TemporaryDirectory(prefix="tavrelle-atspi-") as workdir:
-        session = Session(program, scale, workdir)
+        session = Session(program, scale, workdir, theme)
         try:
-            check(session, shots, scale)
+            check(session, shots, scale if theme is None else f"{scale}-{theme}")
             return 0
         except Failure as failure:
             print(f"  FAILED: {failure}")
@@ -267,9 +273,20 @@ def run(program, scale, shots):
             session.close()
 
 
+GTK3_THEME_PLUGINS = "/usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so"
+
+
 def main():
     if len(sys.argv) >= 4 and sys.argv[1] == "--scale":
-        return run(os.path.abspath(sys.argv[3]), sys.argv[2], sys.argv[4])
+        return run(os.path.abspath(sys.argv[3]), sys.argv[2], sys.argv[4], *sys.argv[5:6])
+    if len(sys.argv) >= 2 and sys.argv[1] == "--gtk3":
+        if not glob.glob(GTK3_THEME_PLUGINS):
+            skip("Qt's gtk3 platform theme (qt6-gtk-platformtheme) is not installed")
+        program = os.path.abspath(sys.argv[2])
+        shots = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else tempfile.mkdtemp(prefix="tavrelle-shots-")
+        os.makedirs(shots, exist_ok=True)
+        print("QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark", flush=True)
+        return subprocess.run([sys.executable, __file__, "--scale", "1", program, shots, "gtk3"]).returncode
     if len(sys.argv) < 2:
         print(__doc__)
         return 2

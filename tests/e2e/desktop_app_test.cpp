@@ -317,5 +317,28 @@ TEST_F(DesktopEndRequest, WhileIdleClosesEveryOpenWindowAtOnce) {
   expectWholeStateFile();
 }
 
+// GTK's accessibility bridge stays out of the process, unless the user asked otherwise.
+TEST(DesktopEnvironment, NoAtBridgeIsSetUnlessTheUserSetIt) {
+  const char* before = std::getenv("NO_AT_BRIDGE");
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  const std::pair<const char*, const char*> cases[] = {{nullptr, "1"}, {"0", "0"}, {"", ""}};
+  for (const auto& [set, expected] : cases) {
+    if (set == nullptr) {
+      ::unsetenv("NO_AT_BRIDGE");
+    } else {
+      ::setenv("NO_AT_BRIDGE", set, 1);
+    }
+    PrepareEnvironment();
+    const char* now = std::getenv("NO_AT_BRIDGE");
+    ASSERT_NE(now, nullptr);
+    EXPECT_STREQ(now, expected);
+  }
+  if (saved) {
+    ::setenv("NO_AT_BRIDGE", saved->c_str(), 1);
+  } else {
+    ::unsetenv("NO_AT_BRIDGE");
+  }
+}
+
 }  // namespace
 }  // namespace tav::desktop

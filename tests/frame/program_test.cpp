@@ -154,6 +154,23 @@ TEST(ProgramInstalled, HelpComesFromTheDataDirectory) {
   EXPECT_EQ(program.help().form().get<toolkit::TextBox>("Text1").text(), "Installed help.");
 }
 
+TEST(ProgramWithoutHelp, TheWindowNamesWhereItLookedForTheFile) {
+  TempDir prefix;
+  std::filesystem::create_directories(prefix.path() / "bin");
+  Program program(prefix.path() / "bin", WindowOf<FakeBase>(), WindowOf<FakeCalibration>());
+  program.start();
+  program.baseForm().menu("menuHelp").click();
+  const std::string beside = (prefix.path() / "bin" / "MyHelp.txt").string();
+  const std::string installed = (prefix.path() / "share" / "tavrelle" / "MyHelp.txt").string();
+  EXPECT_EQ(program.help().form().get<toolkit::TextBox>("Text1").text(),
+            "no help text found\n\nLooked for:\n  " + beside + "\n  " + installed + "\n");
+  // Once installed, the next opening reads it.
+  prefix.write("share/tavrelle/MyHelp.txt", "Installed help.");
+  program.help().form().close();
+  program.baseForm().menu("menuHelp").click();
+  EXPECT_EQ(program.help().form().get<toolkit::TextBox>("Text1").text(), "Installed help.");
+}
+
 TEST_F(ProgramTest, HelpSubmenuItselfOpensNothing) {
   program.start();
   click("myHelp");
@@ -316,6 +333,38 @@ TEST_F(ProgramTest, HelpClosedWhileTheMainWindowIsOpenDoesNotEnd) {
   program.help().form().close();
   EXPECT_FALSE(program.finished());
   EXPECT_EQ(quits, 0);
+}
+
+// F1 opens Help from whichever window is active; a window's own use of a key comes first.
+TEST_F(ProgramTest, F1OpensHelpFromEveryWindow) {
+  program.start();
+  program.showCalibrate();
+  program.ShowOptions();
+  for (toolkit::Form* form : {&program.baseForm(), &program.calibrateForm(), &program.optionForm().form()}) {
+    if (program.help().form().isOpen()) program.help().form().close();
+    EXPECT_TRUE(form->pressKey(toolkit::Key::F1)) << form->name();
+    EXPECT_TRUE(program.help().form().isOpen()) << form->name();
+  }
+  // Help itself: raised, not read again.
+  dir.write("bin/MyHelp.txt", "Edited help.\n");
+  EXPECT_TRUE(program.help().form().pressKey(toolkit::Key::F1));
+  EXPECT_EQ(program.help().form().get<toolkit::TextBox>("Text1").text(), "How to use the bridge.\n");
+}
+
+TEST_F(ProgramTest, EscapeAndCtrlWCloseHelpButNotTheMainWindow) {
+  program.start();
+  for (const toolkit::Key key : {toolkit::Key::Escape, toolkit::Key::CtrlW}) {
+    click("menuHelp");
+    EXPECT_TRUE(program.help().form().pressKey(key, program.help().form().find("Text1")));
+    EXPECT_FALSE(program.help().form().isOpen());
+    EXPECT_FALSE(program.baseForm().pressKey(key));
+    EXPECT_TRUE(program.baseForm().isOpen());
+  }
+  EXPECT_FALSE(program.finished());
+  // F9 and Enter mean nothing to Help.
+  click("menuHelp");
+  EXPECT_FALSE(program.help().form().pressKey(toolkit::Key::F9));
+  EXPECT_FALSE(program.help().form().pressKey(toolkit::Key::Enter, program.help().form().find("Text1")));
 }
 
 }  // namespace

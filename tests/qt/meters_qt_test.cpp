@@ -364,7 +364,12 @@ TEST(SetUpDialog, TestShowsTheReadingOrTheReasonAndScanFillsTheMeter) {
   EXPECT_FALSE(dialog.driverBox(0).isEnabled());
   dialog.driverBox(MeterSetupDialog::kSingle).setEditText("metex-m3640d");
   dialog.optionsBox(MeterSetupDialog::kSingle).setText("conn=/dev/ttyUSB1");
-  EXPECT_EQ(dialog.setup(), (MeterSetup{{"", "", ""}, "metex-m3640d:conn=/dev/ttyUSB1", 10}));
+  EXPECT_EQ(dialog.setup(),
+            (MeterSetup{{"uni-t-ut61e-ser:conn=/dev/ttyUSB0", "", "scpi-dmm:conn=tcp-raw/10.0.0.5/5025"},
+                        "metex-m3640d:conn=/dev/ttyUSB1",
+                        10}));
+  dialog.findChild<QRadioButton*>("MetersPerReading")->setChecked(true);
+  EXPECT_EQ(dialog.setup().single, "");
   Deliver();
   EXPECT_EQ(backend.counts.alive, 1);  // the drivers' list, never answered here
 }

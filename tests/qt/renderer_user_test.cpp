@@ -209,6 +209,73 @@ TEST_F(KeyboardTest, F10OpensTheFirstMenuWithItsFirstItemChosen) {
   EXPECT_EQ(find<QLineEdit>("Freq1")->text(), "Freq1");
 }
 
+// F1, F9, Escape, Ctrl+W and Enter reach the window's model with the control that has
+// the focus; what the model leaves alone stays with the widget.
+TEST_F(KeyboardTest, WindowKeysReachTheModelWithTheFocusedControl) {
+  std::vector<std::string> heard;
+  sample.form.onKey = [&heard](toolkit::Key key, toolkit::Control* focus) {
+    const char* names[] = {"F1", "F9", "Escape", "CtrlW", "Enter"};
+    heard.push_back(std::string(names[static_cast<int>(key)]) + " " + (focus ? focus->name() : "-"));
+    return key != toolkit::Key::Enter;
+  };
+  auto* freq = find<QLineEdit>("Freq1");
+  freq->setFocus();
+  press(Qt::Key_F1);
+  press(Qt::Key_F9);
+  press(Qt::Key_Escape);
+  press(Qt::Key_W, Qt::ControlModifier);
+  press(Qt::Key_Return);
+  press(Qt::Key_Enter, Qt::KeypadModifier);
+  find<QLineEdit>("Uppertxt")->setFocus();
+  press(Qt::Key_F9);
+  // Not with other modifiers, and a button keeps Enter for itself.
+  press(Qt::Key_F9, Qt::ShiftModifier);
+  press(Qt::Key_W, Qt::AltModifier | Qt::ControlModifier);
+  find<QPushButton>("Command1")->setFocus();
+  press(Qt::Key_Return);
+  EXPECT_EQ(heard, (std::vector<std::string>{"F1 Freq1", "F9 Freq1", "Escape Freq1", "CtrlW Freq1", "Enter Freq1",
+                                             "Enter Freq1", "F9 Uppertxt"}));
+  EXPECT_EQ(sample.modeClicks, 1);
+  EXPECT_EQ(freq->text(), "Freq1");
+}
+
+TEST_F(KeyboardTest, AKeyThatClosesTheWindowTakesItsWidgetsAway) {
+  sample.form.onKey = [this](toolkit::Key key, toolkit::Control*) {
+    if (key != toolkit::Key::Escape) return false;
+    sample.form.close();
+    return true;
+  };
+  find<QLineEdit>("Freq1")->setFocus();
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(sample.form.isOpen());
+  EXPECT_EQ(renderer.window(sample.form), nullptr);
+  EXPECT_EQ(sample.unloads, 1);
+}
+
+// From the menu F10 opened, the arrow keys reach "Calibrate", a command of the bar
+// itself, and Enter runs it there: the window's Enter does not get it.
+TEST_F(KeyboardTest, F10ThenArrowsAndEnterRunACommandOfTheBar) {
+  std::vector<toolkit::Key> keys;
+  sample.form.onKey = [&keys](toolkit::Key key, toolkit::Control*) {
+    keys.push_back(key);
+    return true;
+  };
+  find<QLineEdit>("Freq1")->setFocus();
+  for (const Qt::Key toCalibrate : {Qt::Key_Left, Qt::Key_Right}) {
+    press(Qt::Key_F10);
+    ASSERT_EQ(openMenu(), find<QMenu>("myHelp"));
+    press(toCalibrate);
+    EXPECT_EQ(openMenu(), nullptr);
+    press(Qt::Key_Return);
+    EXPECT_EQ(sample.menuClicks.back(), "menuCalibrate");
+    EXPECT_TRUE(keys.empty());
+    // The focus is back where it was: typing goes into the box.
+    press(Qt::Key_5);
+    EXPECT_TRUE(find<QLineEdit>("Freq1")->text().contains('5'));
+    model<toolkit::TextBox>("Freq1").setText("Freq1");
+  }
+}
+
 TEST_F(KeyboardTest, EnterOnAFocusedButtonPressesItAsSpaceDoes) {
   auto* mode = find<QPushButton>("Command1");
   mode->setFocus();

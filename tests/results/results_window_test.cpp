@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolTip>
 #include <QValueAxis>
 #include <algorithm>
@@ -475,6 +476,27 @@ TEST_F(ResultsWindowTest, OneInstanceThatForgetsEverythingWhenClosed) {
   ResultsWindow& second = openWindow();
   EXPECT_NE(second.size(), QSize(880, 560));
   EXPECT_TRUE(second.smithChart().markerCentre(4).has_value());
+}
+
+TEST_F(ResultsWindowTest, EscapeAndCtrlWCloseItAndF1AsksForHelp) {
+  int helps = 0;
+  DesktopHooks hooks;
+  hooks.showHelp = [&helps] { ++helps; };
+  commands = std::make_unique<ResultsCommands>(
+      book, [this] { return context; }, hooks);
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> closers[] = {{Qt::Key_Escape, Qt::NoModifier},
+                                                               {Qt::Key_W, Qt::ControlModifier}};
+  for (const auto& [key, mods] : closers) {
+    ResultsWindow& window = openWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(window.windowHandle(), Qt::Key_F1);
+    EXPECT_TRUE(window.isVisible());
+    QTest::keyClick(window.windowHandle(), key, mods);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(commands->resultsWindow(), nullptr) << key;
+  }
+  EXPECT_EQ(helps, 2);
 }
 
 TEST_F(ResultsWindowTest, ExportsWriteTheFileChosenAndAFailedWriteSaysSo) {

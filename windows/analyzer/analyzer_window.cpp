@@ -37,6 +37,24 @@ AnalyzerWindow::AnalyzerWindow(store::Module1& module1) : module1_(module1), for
   form_.onCreate = [this] { Form_Create(); };
   form_.onLoad = [this] { Form_Load(); };
   form_.onUnload = [this] { Form_Unload(); };
+  form_.onKey = [this](toolkit::Key key, toolkit::Control* focus) { return Form_KeyDown(key, focus); };
+}
+
+bool AnalyzerWindow::Form_KeyDown(toolkit::Key key, const toolkit::Control* focus) {
+  if (key == toolkit::Key::F9) {
+    btnCalcAll_Click();
+    return true;
+  }
+  if (key != toolkit::Key::Enter || focus == nullptr) return false;
+  // Enter evaluates the row being typed into, in the mode it has.
+  for (int i = kFirstRow; i <= kLastRow; ++i) {
+    const Row& row = rows_[static_cast<std::size_t>(i)];
+    if (focus == row.freq || focus == row.vrv || focus == row.vrm || focus == row.vz) {
+      EvaluateRow(i);
+      return true;
+    }
+  }
+  return false;
 }
 
 void AnalyzerWindow::Form_Create() {

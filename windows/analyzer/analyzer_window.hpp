@@ -120,6 +120,8 @@ class AnalyzerWindow {
   void Form_Create();
   void Form_Load();
   void Form_Unload();
+  // F9 is Calc All; Enter in a row's frequency or reading box evaluates that row.
+  bool Form_KeyDown(toolkit::Key key, const toolkit::Control* focus);
   void Rline_Change();
   void ReqTxt_Change();
   void Kv2txt_Change();

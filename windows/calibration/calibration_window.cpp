@@ -103,6 +103,21 @@ CalibrationWindow::CalibrationWindow(store::Module1& module) : module_(module), 
   form_.onCreate = [this] { bindControls(); };
   form_.onLoad = [this] { Load(); };
   form_.onUnload = [this] { releaseControls(); };
+  form_.onKey = [this](toolkit::Key key, toolkit::Control*) { return KeyDown(key); };
+}
+
+bool CalibrationWindow::KeyDown(toolkit::Key key) {
+  switch (key) {
+    case toolkit::Key::F9:
+      Calculate();
+      return true;
+    case toolkit::Key::Escape:
+    case toolkit::Key::CtrlW:
+      form_.close();
+      return true;
+    default:
+      return false;
+  }
 }
 
 void CalibrationWindow::bindControls() {

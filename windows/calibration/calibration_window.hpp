@@ -70,6 +70,8 @@ class CalibrationWindow {
   void bindControls();
   void releaseControls();
   void Load();
+  // F9 is Calculate; Escape and Ctrl+W close the window as its Close button does.
+  bool KeyDown(toolkit::Key key);
   struct SearchReadings;
   // The total error of the fields' results.
   void SumTotalError();

@@ -78,20 +78,37 @@ std::string ReadHelpText(const std::filesystem::path& file) {
   return HelpBytesToText(bytes);
 }
 
-std::filesystem::path FindHelpFile(const std::filesystem::path& executableDir) {
-  const std::filesystem::path candidates[] = {
-      executableDir / kHelpFileName,
-      executableDir / TAVRELLE_DATA_DIR_FROM_BIN / kHelpFileName,
+std::vector<std::filesystem::path> HelpFilePlaces(const std::filesystem::path& executableDir) {
+  return {
+      (executableDir / kHelpFileName).lexically_normal(),
+      (executableDir / TAVRELLE_DATA_DIR_FROM_BIN / kHelpFileName).lexically_normal(),
   };
-  for (const auto& candidate : candidates) {
+}
+
+std::filesystem::path FindHelpFile(const std::filesystem::path& executableDir) {
+  const std::vector<std::filesystem::path> places = HelpFilePlaces(executableDir);
+  for (const auto& place : places) {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(candidate, ec)) return candidate.lexically_normal();
+    if (std::filesystem::is_regular_file(place, ec)) return place;
   }
-  return candidates[0];
+  return places.front();
+}
+
+std::string NoHelpText(const std::vector<std::filesystem::path>& places) {
+  std::string text(kNoHelpText);
+  if (places.empty()) return text;
+  text += "\n\nLooked for:";
+  for (const auto& place : places) text += "\n  " + place.string();
+  return text + "\n";
 }
 
 Help::Help(std::filesystem::path directory) : directory_(std::move(directory)), form_(Design()) {
   form_.onLoad = [this] { Form_Load(); };
+  form_.onKey = [this](toolkit::Key key, toolkit::Control*) {
+    if (key != toolkit::Key::Escape && key != toolkit::Key::CtrlW) return false;
+    form_.close();
+    return true;
+  };
 }
 
 toolkit::FormDesign Help::Design() {
@@ -117,6 +134,18 @@ toolkit::FormDesign Help::Design() {
   return d;
 }
 
-void Help::Form_Load() { form_.get<toolkit::TextBox>("Text1").setText(ReadHelpText(helpFile())); }
+std::filesystem::path Help::helpFile() const {
+  for (const auto& place : places_) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(place, ec)) return place;
+  }
+  return places_.empty() ? directory_ / kHelpFileName : places_.front();
+}
+
+void Help::Form_Load() {
+  std::string text = ReadHelpText(helpFile());
+  if (text == kNoHelpText) text = NoHelpText(places_);
+  form_.get<toolkit::TextBox>("Text1").setText(std::move(text));
+}
 
 }  // namespace tav::frame

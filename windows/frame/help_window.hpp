@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/toolkit.hpp"
 
@@ -21,10 +22,17 @@ std::string HelpBytesToText(std::string_view bytes);
 // or cannot be read to its end. An empty file gives an empty text.
 std::string ReadHelpText(const std::filesystem::path& file);
 
-// The help file of a program whose executable lives in `executableDir`: next to the
-// executable (the build tree) or in the installed data directory beside its bin
-// directory. When neither exists, the path next to the executable.
+// Where a program whose executable lives in `executableDir` looks for its help file, in
+// order: next to the executable (the build tree), then in the installed data directory
+// beside its bin directory (share/tavrelle).
+std::vector<std::filesystem::path> HelpFilePlaces(const std::filesystem::path& executableDir);
+
+// The first of HelpFilePlaces that is a file; when none is, the first of them.
 std::filesystem::path FindHelpFile(const std::filesystem::path& executableDir);
+
+// What the window shows when no help file could be read at any of `places`: the message
+// and, one to a line, each place looked at.
+std::string NoHelpText(const std::vector<std::filesystem::path>& places);
 
 class Help {
  public:
@@ -36,9 +44,16 @@ class Help {
   const toolkit::Form& form() const { return form_; }
 
   // The directory that holds the help file; takes effect at the next opening.
-  void setDirectory(std::filesystem::path directory) { directory_ = std::move(directory); }
+  void setDirectory(std::filesystem::path directory) {
+    directory_ = std::move(directory);
+    places_.clear();
+  }
   const std::filesystem::path& directory() const { return directory_; }
-  std::filesystem::path helpFile() const { return directory_ / kHelpFileName; }
+  // Instead of one directory, the files to try in turn at each opening (HelpFilePlaces);
+  // when none can be read, the window names them all.
+  void setPlaces(std::vector<std::filesystem::path> places) { places_ = std::move(places); }
+  // The file the next opening reads.
+  std::filesystem::path helpFile() const;
 
   static toolkit::FormDesign Design();
 
@@ -46,6 +61,7 @@ class Help {
   void Form_Load();
 
   std::filesystem::path directory_;
+  std::vector<std::filesystem::path> places_;
   toolkit::Form form_;
 };
 

@@ -8,13 +8,17 @@ namespace tav::frame {
 
 Program::Program(const std::filesystem::path& executableDir, const WindowFactory& base, const WindowFactory& calibrate)
     : base_(base(module_)), calibrate_(calibrate(module_)), help_(FindHelpFile(executableDir).parent_path()) {
+  help_.setPlaces(HelpFilePlaces(executableDir));
   toolkit::Form& baseForm = base_.form();
   // The menu items exist only while the main window is open: bind them each time it opens.
   baseForm.onCreate = [inner = std::move(baseForm.onCreate), this] {
     if (inner) inner();
     bindMenus();
   };
-  for (toolkit::Form* form : windows()) watchClose(*form);
+  for (toolkit::Form* form : windows()) {
+    watchClose(*form);
+    watchKeys(*form);
+  }
 }
 
 std::vector<toolkit::Form*> Program::windows() {
@@ -49,6 +53,16 @@ void Program::watchClose(toolkit::Form& form) {
   form.onClosed = [inner = std::move(form.onClosed), this] {
     if (inner) inner();
     windowClosed();
+  };
+}
+
+void Program::watchKeys(toolkit::Form& form) {
+  // F1 opens Help from every window; the window's own keys come first.
+  form.onKey = [inner = std::move(form.onKey), this](toolkit::Key key, toolkit::Control* focus) {
+    if (inner && inner(key, focus)) return true;
+    if (key != toolkit::Key::F1) return false;
+    showHelp();
+    return true;
   };
 }
 

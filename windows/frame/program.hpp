@@ -117,6 +117,7 @@ class Program {
  private:
   void bindMenus();
   void watchClose(toolkit::Form& form);
+  void watchKeys(toolkit::Form& form);
   void windowClosed();
   void tellNotSaved();
 
