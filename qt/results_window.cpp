@@ -270,8 +270,8 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   copyButton->setAccessibleName("Copy the table");
   copyButton->setAccessibleDescription("btnCopyResults: the selected cells, or the whole table, to the clipboard");
   connect(copyButton, &QPushButton::clicked, this, [this] { copyTable(); });
-  auto* tablePage = new QWidget;
-  auto* tableLayout = new QVBoxLayout(tablePage);
+  tablePage_ = new QWidget;
+  auto* tableLayout = new QVBoxLayout(tablePage_);
   tableLayout->addWidget(table_, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -282,7 +282,10 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   tabs_->setObjectName("ResultsTabs");
   tabs_->setAccessibleName("Views");
   tabs_->addTab(charts, "C&harts");
-  tabs_->addTab(tablePage, "&Table");
+  tabs_->addTab(tablePage_, "&Table");
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+    if (tableStale_ && tabs_->currentWidget() == tablePage_) fillTable();
+  });
 
   emptyNote_ = new QLabel;
   emptyNote_->setObjectName("ResultsEmptyNote");
@@ -400,7 +403,13 @@ void ResultsWindow::setRows(const std::vector<analyzer::RowResult>& rows) {
                                       "main window, and its results appear here."
                                     : QString());
   emptyNote_->setHidden(!rows_.empty());
-  fillTable();
+  tableStale_ = true;
+  if (tabs_->currentWidget() == tablePage_) fillTable();
+}
+
+QTableWidget& ResultsWindow::table() {
+  if (tableStale_) fillTable();
+  return *table_;
 }
 
 void ResultsWindow::fitTicks() {
@@ -414,6 +423,7 @@ void ResultsWindow::fitTicks() {
 }
 
 void ResultsWindow::fillTable() {
+  tableStale_ = false;
   const bool intervals = AnyIntervals(rows_);
   const std::vector<std::string> header = ResultsTableHeader(intervals);
   TextGrid lines;
@@ -455,6 +465,7 @@ void ResultsWindow::fillTable() {
 }
 
 void ResultsWindow::copyTable() {
+  if (tableStale_) fillTable();
   const auto selected = table_->selectedRanges();
   int top = 0, bottom = table_->rowCount() - 1, left = 0, right = table_->columnCount() - 1;
   if (!selected.isEmpty()) {

@@ -44,7 +44,8 @@ class ResultsWindow final : public QWidget {
   QXYSeries& series(const char* name) const;
   // The line through them: the rows of frequencies that no other row shares.
   QLineSeries& line(const char* name) const;
-  QTableWidget& table() const { return *table_; }
+  // The table, up to date: it is filled while its page shows, and when asked for.
+  QTableWidget& table();
   QTabWidget& tabs() const { return *tabs_; }
   // The sentence under the charts naming the rows they leave out; empty when none is.
   QString chartsNote() const;
@@ -92,6 +93,10 @@ class ResultsWindow final : public QWidget {
   QLogValueAxis* swrAxis_;
   QTabWidget* tabs_;
   QTableWidget* table_;
+  QWidget* tablePage_;
+  // The rows changed since the table was filled: a table filled on every Calc All while
+  // nobody looks at it would cost more than all the charts.
+  bool tableStale_ = true;
   QLabel* chartsNote_;
   QLabel* emptyNote_;
   std::vector<analyzer::RowResult> rows_;  // by frequency

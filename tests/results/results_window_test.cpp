@@ -330,8 +330,12 @@ TEST_F(ResultsWindowTest, TableOfTheRowsWithTheirIntervalsReachedByKeyboardAndCo
   analyzer::RowResult first = solver.solve(5, "Ls", "3.6", "0.3", "0.5", "0.5");
   book.record(5, first);
   ResultsWindow& window = openWindow();
+  // Alt+T shows the table's page, which follows the rows from then on.
+  EXPECT_EQ(window.tabs().tabText(1), "&Table");
+  window.tabs().setCurrentIndex(1);
   QTableWidget* table = window.findChild<QTableWidget*>("ResultsTable");
-  ASSERT_EQ(table, &window.table());
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(table->isVisible());
   EXPECT_FALSE(table->accessibleName().isEmpty());
   EXPECT_NE(table->focusPolicy() & Qt::TabFocus, 0);
   ASSERT_EQ(table->rowCount(), 2);
@@ -355,9 +359,7 @@ TEST_F(ResultsWindowTest, TableOfTheRowsWithTheirIntervalsReachedByKeyboardAndCo
   EXPECT_EQ(table->item(0, table->columnCount() - 1)->text(), "ill-conditioned");
   EXPECT_EQ(table->item(1, before - 1)->text(), "") << "row 2 has no intervals yet";
 
-  // Alt+T shows the table's page; Ctrl+C in the table copies.
-  EXPECT_EQ(window.tabs().tabText(1), "&Table");
-  window.tabs().setCurrentIndex(1);
+  // Ctrl+C in the table copies.
   QAction* copy = nullptr;
   for (QAction* a : table->actions()) {
     if (a->shortcut() == QKeySequence(QKeySequence::Copy) && a->shortcutContext() == Qt::WidgetShortcut) copy = a;
@@ -878,6 +880,22 @@ TEST_F(ResultsMenuExport, ExportsGiveTheParametersTheRowsWereEvaluatedWithAndMar
   EXPECT_EQ(mixed[2].split('\t').back().toStdString(), before);
   EXPECT_EQ(mixed[4].split('\t').back().toStdString(), "edited; " + before);
   EXPECT_EQ(mixed[6].split('\t').back().toStdString(), "");
+}
+
+TEST_F(ResultsMenuExport, ATouchstoneFileOfEditedRowsOnlyIsNotWritten) {
+  row(2, "3.6");
+  clickMode(2);
+  type("Vz2txt", "0.55");
+  chosenPath = QString::fromStdString((temp.path() / "edited.s1p").string());
+  click("menuExportTouchstone");
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].toStdString(),
+            "No evaluated row is left to export.\nRow 2 was edited since its evaluation: it was left out; evaluate it "
+            "again to export it.");
+  type("Vz2txt", "0.5");  // as it was evaluated
+  click("menuExportTouchstone");
+  EXPECT_TRUE(fs::exists(temp.path() / "edited.s1p"));
 }
 
 // The desktop program with its state file in `dir`, not in the user's own place.
