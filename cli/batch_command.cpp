@@ -126,7 +126,9 @@ class JsonCells {
     AppendJsonString(out, c.mode);
     out += ",\"angleColor\":";
     out += *color;
-    out += '}';
+    out += ",\"triangle\":\"";
+    out += engine::TriangleName(e.result.triangle());
+    out += "\"}";
   }
 
  private:
@@ -297,9 +299,11 @@ int RunBatch(const Args& args, Io& io) {
     }
     ApplyStateFile(*state, window);
   }
+  const std::array<const char*, 5> fields = {"Rm", "Req", "K1", "K2", "K3"};
   for (std::size_t i = 0; i < bar.size(); ++i) {
     const std::string* given = parsed.option(bar[i].first);
     if (given != nullptr) {
+      WarnIfReadInPart(err, "batch", fields[i], *given);
       form.get<toolkit::TextBox>(boxes[i]).userEdit(*given);
     } else if (state == nullptr) {
       form.get<toolkit::TextBox>(boxes[i]).userEdit(bar[i].second);

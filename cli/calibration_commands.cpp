@@ -4,6 +4,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/json.hpp"
@@ -39,14 +40,16 @@ std::vector<std::array<std::string, 4>> References(const ParsedArgs& parsed) {
   return refs;
 }
 
-void TypeReferences(calibration::CalibrationWindow& window, const std::vector<std::array<std::string, 4>>& refs) {
+void TypeReferences(calibration::CalibrationWindow& window, const std::vector<std::array<std::string, 4>>& refs,
+                    std::string_view command, std::ostream& err) {
   auto& form = window.form();
   for (std::size_t i = 0; i < refs.size(); ++i) {
     const std::string n = std::to_string(i + 1);
-    form.get<TextBox>("R" + n + "txt").userEdit(refs[i][0]);
-    form.get<TextBox>("Vrv" + n + "txt").userEdit(refs[i][1]);
-    form.get<TextBox>("Vrm" + n + "txt").userEdit(refs[i][2]);
-    form.get<TextBox>("Vz" + n + "txt").userEdit(refs[i][3]);
+    const std::array<std::string, 4> fields = {"R" + n, "Vrv" + n, "Vrm" + n, "Vz" + n};
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      WarnIfReadInPart(err, command, fields[k], refs[i][k]);
+      form.get<TextBox>(fields[k] + "txt").userEdit(refs[i][k]);
+    }
   }
 }
 
@@ -86,22 +89,28 @@ ParsedArgs RmAsOneOption(ParsedArgs parsed) {
 struct TypedOption {
   const char* option;
   const char* box;
+  const char* field;
 };
 
 // Opens the window beside an analyzer whose Rm box holds `--rm` (or its default), types the options'
 // texts into their boxes and the references into their rows, and clicks `button`.
-int Run(const ParsedArgs& parsed, std::span<const TypedOption> typed, const char* button, std::ostream& out) {
+int Run(const ParsedArgs& parsed, std::span<const TypedOption> typed, const char* button, std::string_view command,
+        std::ostream& out, std::ostream& err) {
   const auto refs = References(parsed);
   store::Module1 module;
   const std::string* rm = parsed.option("rm");
+  if (rm != nullptr) WarnIfReadInPart(err, command, "Rm", *rm);
   module.Rline = rm != nullptr ? engine::ParseNumber(*rm) : analyzer::kDefaultRline;
 
   calibration::CalibrationWindow window(module);
   window.show();
   for (const TypedOption& t : typed) {
-    if (const std::string* v = parsed.option(t.option)) window.form().get<TextBox>(t.box).userEdit(*v);
+    if (const std::string* v = parsed.option(t.option)) {
+      WarnIfReadInPart(err, command, t.field, *v);
+      window.form().get<TextBox>(t.box).userEdit(*v);
+    }
   }
-  TypeReferences(window, refs);
+  TypeReferences(window, refs, command, err);
   window.form().get<toolkit::CommandButton>(button).click();
   JsonWriter json;
   json.beginObject();
@@ -127,15 +136,15 @@ ParsedArgs ParseCalibrateArgs(const Args& args) { return RmAsOneOption(ParseArgs
 
 }  // namespace
 
-int RunCalculate(const Args& args, std::ostream& out, std::ostream& /*err*/) {
+int RunCalculate(const Args& args, std::ostream& out, std::ostream& err) {
   const ParsedArgs parsed = RmAsOneOption(ParseArgs(args, {"rm", "rline", "req", "k1", "k2", "k3"}));
   static constexpr std::array<TypedOption, 4> kTyped{
-      {{"req", "Reqtxt"}, {"k1", "K1txt"}, {"k2", "K2txt"}, {"k3", "K3txt"}}};
-  return Run(parsed, kTyped, "btnCalculate", out);
+      {{"req", "Reqtxt", "Req"}, {"k1", "K1txt", "K1"}, {"k2", "K2txt", "K2"}, {"k3", "K3txt", "K3"}}};
+  return Run(parsed, kTyped, "btnCalculate", "calculate", out, err);
 }
 
-int RunCalibrate(const Args& args, std::ostream& out, std::ostream& /*err*/) {
-  return Run(ParseCalibrateArgs(args), {}, "btnCalibrate", out);
+int RunCalibrate(const Args& args, std::ostream& out, std::ostream& err) {
+  return Run(ParseCalibrateArgs(args), {}, "btnCalibrate", "calibrate", out, err);
 }
 
 void CheckCalibrateArgs(const Args& args) { References(ParseCalibrateArgs(args)); }

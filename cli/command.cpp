@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 
+#include "engine/number_text.hpp"
 #include "results/printable.hpp"
 
 namespace tav::cli {
 
 std::string Quoted(const std::string& arg) { return results::Printable(arg); }
+
+void WarnIfReadInPart(std::ostream& err, std::string_view command, std::string_view field, std::string_view text) {
+  const std::optional<engine::PartReading> part = engine::ReadInPart(text);
+  if (!part) return;
+  err << "tavrelle-cli " << command << ": " << field << " \"" << results::Printable(text) << "\" is read as "
+      << engine::NumberToText(part->value) << "\n";
+}
 
 const std::string* ParsedArgs::option(const std::string& name) const {
   const std::string* found = nullptr;

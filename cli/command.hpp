@@ -2,7 +2,9 @@
 // and its streams; it returns the process's exit code.
 #pragma once
 
+#include <iosfwd>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,11 @@ struct HelpRequest {};
 
 // An argument as a usage error shows it: control characters escaped, a long one cut.
 std::string Quoted(const std::string& arg);
+
+// A text typed into a box that reads it as a number: one that the box reads only in
+// part gets a line on `err`, `tavrelle-cli row: Vrv "1,2913" is read as 1` (the text as
+// Quoted shows it). Called once the arguments have passed every usage check.
+void WarnIfReadInPart(std::ostream& err, std::string_view command, std::string_view field, std::string_view text);
 
 // Options "--name VALUE" in any order, "--" ending them; the rest are positional.
 struct ParsedArgs {

@@ -131,7 +131,7 @@ int RunRead(const Args& args, Io& io) {
   rowArgs.push_back(parsed.positional[0]);
   rowArgs.insert(rowArgs.end(), result.texts.begin(), result.texts.end());
   std::ostringstream row;
-  const int code = RunRow(rowArgs, row, io.err);
+  const int code = RunRow(rowArgs, row, io.err, "read");
   if (code != kExitOk) return code;
   std::string json = row.str();
   while (!json.empty() && json.back() == '\n') json.pop_back();

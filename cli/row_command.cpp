@@ -25,7 +25,7 @@ std::string OptionOr(const ParsedArgs& parsed, const std::string& name, std::str
 
 }  // namespace
 
-int RunRow(const Args& args, std::ostream& out, std::ostream& /*err*/) {
+int RunRow(const Args& args, std::ostream& out, std::ostream& err, std::string_view command) {
   const ParsedArgs parsed = ParseArgs(args, {"rm", "req", "k1", "k2", "k3", "mode", "meter"});
   const std::optional<metrology::MeterModel> meter = MeterOption(parsed);
   const std::string mode = OptionOr(parsed, "mode", std::string(engine::Caption(engine::RowMode::Ls)));
@@ -50,25 +50,33 @@ int RunRow(const Args& args, std::ostream& out, std::ostream& /*err*/) {
     };
   }
 
-  const std::array<std::pair<const char*, std::string>, 9> typed = {{
-      {"Rline", OptionOr(parsed, "rm", engine::NumberToText(analyzer::kDefaultRline))},
-      {"ReqTxt", OptionOr(parsed, "req", engine::NumberToText(analyzer::kDefaultReq))},
-      {"Kv1txt", OptionOr(parsed, "k1", "1")},
-      {"Kv2txt", OptionOr(parsed, "k2", "1")},
-      {"Kv3txt", OptionOr(parsed, "k3", "1")},
-      {"Freq1", parsed.positional[0]},
-      {"Vrv1txt", parsed.positional[1]},
-      {"Vrm1txt", parsed.positional[2]},
-      {"Vz1txt", parsed.positional[3]},
+  struct Typed {
+    const char* box;
+    const char* field;
+    std::string text;
+  };
+  const std::array<Typed, 9> typed = {{
+      {"Rline", "Rm", OptionOr(parsed, "rm", engine::NumberToText(analyzer::kDefaultRline))},
+      {"ReqTxt", "Req", OptionOr(parsed, "req", engine::NumberToText(analyzer::kDefaultReq))},
+      {"Kv1txt", "K1", OptionOr(parsed, "k1", "1")},
+      {"Kv2txt", "K2", OptionOr(parsed, "k2", "1")},
+      {"Kv3txt", "K3", OptionOr(parsed, "k3", "1")},
+      {"Freq1", "Freq", parsed.positional[0]},
+      {"Vrv1txt", "Vrv", parsed.positional[1]},
+      {"Vrm1txt", "Vrm", parsed.positional[2]},
+      {"Vz1txt", "Vz", parsed.positional[3]},
   }};
-  for (const auto& [box, text] : typed) form.get<toolkit::TextBox>(box).userEdit(text);
+  for (const Typed& t : typed) {
+    WarnIfReadInPart(err, command, t.field, t.text);
+    form.get<toolkit::TextBox>(t.box).userEdit(t.text);
+  }
 
   // A fresh row is in mode "Ls": the user evaluates it with "Calc All". For the other
   // modes the last click of the mode button leaves the row evaluated in the mode asked.
   if (ClickModeButtonTo(form, 1, mode) == 0) form.get<toolkit::CommandButton>("btnCalcAll").click();
 
   JsonWriter json;
-  WriteRowJson(json, form, 1, meter ? &uncertainty : nullptr);
+  WriteRowJson(json, window, 1, meter ? &uncertainty : nullptr);
   out << json.str() << "\n";
   return kExitOk;
 }

@@ -11,6 +11,7 @@ namespace tav::cli {
 inline constexpr std::string_view kRowSynopsis =
     "row [--rm T] [--req T] [--k1 T] [--k2 T] [--k3 T] [--mode Ls|Cs|Cp] [--meter G,O] FREQ VRV VRM VZ";
 
-int RunRow(const Args& args, std::ostream& out, std::ostream& err);
+// `command` names the command in its warnings (read runs row on the texts it read).
+int RunRow(const Args& args, std::ostream& out, std::ostream& err, std::string_view command = "row");
 
 }  // namespace tav::cli

@@ -28,8 +28,9 @@ int ClickModeButtonTo(toolkit::Form& analyzer, int row, std::string_view mode) {
   return clicks;
 }
 
-void WriteRowJson(JsonWriter& json, const toolkit::Form& analyzer, int row,
+void WriteRowJson(JsonWriter& json, const analyzer::AnalyzerWindow& window, int row,
                   const std::optional<metrology::RowUncertainty>* uncertainty) {
+  const toolkit::Form& analyzer = window.form();
   const analyzer::RowNames n = analyzer::RowControlNames(row);
   json.beginObject();
   for (const results::RowCell& cell : results::kRowCells) {
@@ -37,6 +38,9 @@ void WriteRowJson(JsonWriter& json, const toolkit::Form& analyzer, int row,
   }
   json.key("mode").value(analyzer.get<toolkit::CommandButton>(n.mode).caption());
   json.key("angleColor").value(toolkit::toString(analyzer.get<toolkit::Label>(n.angZ).backColor()));
+  if (const analyzer::RowEvaluation* e = window.rowEvaluation(row)) {
+    json.key("triangle").value(engine::TriangleName(e->result.triangle()));
+  }
   if (uncertainty != nullptr) WriteUncertaintyMembers(json, *uncertainty);
   json.endObject();
 }

@@ -8,6 +8,7 @@
 #include "cli/json.hpp"
 #include "metrology/row_uncertainty.hpp"
 #include "toolkit/toolkit.hpp"
+#include "windows/analyzer/analyzer_window.hpp"
 
 namespace tav::cli {
 
@@ -21,9 +22,10 @@ int ClickModeButtonTo(toolkit::Form& analyzer, int row, std::string_view mode);
 
 // The row's result cells, its mode and the colour of its angle cell, as one object:
 // {"Z", "AngZ", "R", "X", "Rsp", "Rs", "Lsp", "LC", "QD", "DQ", "SWL", "RO", "mode",
-// "angleColor"}, and the row's uncertainty members where `uncertainty` is given (holding
-// none for a row without readings).
-void WriteRowJson(JsonWriter& json, const toolkit::Form& analyzer, int row,
+// "angleColor"}; once the row is evaluated, "triangle": how its readings met the
+// triangle ("fits", "folded", "clamped"); and the row's uncertainty members where
+// `uncertainty` is given (holding none for a row without readings).
+void WriteRowJson(JsonWriter& json, const analyzer::AnalyzerWindow& window, int row,
                   const std::optional<metrology::RowUncertainty>* uncertainty = nullptr);
 
 }  // namespace tav::cli

@@ -74,7 +74,7 @@ int RunRows(const Args& args, std::ostream& out, std::ostream& err) {
 
   JsonWriter json;
   json.beginArray();
-  for (int row = analyzer::kFirstRow; row <= analyzer::kLastRow; ++row) WriteRowJson(json, form, row);
+  for (int row = analyzer::kFirstRow; row <= analyzer::kLastRow; ++row) WriteRowJson(json, window, row);
   json.endArray();
   out << json.str() << "\n";
   return kExitOk;

@@ -42,14 +42,27 @@ struct SolverParameters {
   double pi = 0;     // as the caller computes it
 };
 
+// How the readings met the triangle of the bridge's voltages: they fit it, the cosine
+// came out above 1 and was folded back below it, or it came out below -1 (2 Vrv above
+// Vrm + Vz: no triangle fits) and was clamped.
+enum class Triangle { Fits, Folded, Clamped };
+
+// "fits", "folded", "clamped".
+constexpr const char* TriangleName(Triangle t) {
+  return t == Triangle::Fits ? "fits" : t == Triangle::Folded ? "folded" : "clamped";
+}
+
 // What the constant searches need of a row: its magnitude and its cosine.
 struct MagnitudeAndCosine {
   double vrv = 0;  // the readings corrected for the detector drop
   double vrm = 0;
   double vz = 0;
-  double zmag = 0;      // ohms
-  double cosine = 0;    // folded into 0..1
-  bool folded = false;  // the cosine came out above 1 and was reflected below it
+  double zmag = 0;       // ohms
+  double cosine = 0;     // folded into 0..1
+  bool folded = false;   // the cosine came out above 1 and was reflected below it
+  bool clamped = false;  // the cosine, folded or not, came out below -1 and was clamped
+  // A clamp wins over a fold: the values then come from the clamped cosine.
+  Triangle triangle() const { return clamped ? Triangle::Clamped : folded ? Triangle::Folded : Triangle::Fits; }
 };
 
 struct ImpedanceResult : MagnitudeAndCosine {
@@ -78,7 +91,10 @@ inline MagnitudeAndCosine SolveMagnitudeAndCosine(const RowReadings& in, const S
     c = 2 - c;
     out.folded = true;
   }
-  if (c < -1) c = -0.9999999;
+  if (c < -1) {
+    c = -0.9999999;
+    out.clamped = true;
+  }
   if (c < 0) c = -c;
   out.cosine = c;
   return out;

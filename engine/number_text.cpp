@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "engine/printable.hpp"
+
 namespace tav::engine {
 
 namespace {
@@ -343,7 +345,11 @@ char* FixedDigits::putFraction(char* out) const {
 }
 }  // namespace
 
-double ParseNumber(std::string_view text) {
+namespace {
+
+// ParseNumber, which also gives where its reading ended (`end`) and whether it met
+// any digit of a number (`any`); without `valueWanted` only those, and 0.
+double ParseNumberAt(std::string_view text, std::size_t& end, bool& any, bool valueWanted = true) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   auto skipBlanks = [&] {
@@ -373,6 +379,8 @@ double ParseNumber(std::string_view text) {
     }
     ++i;
   }
+  end = i;
+  any = !digits.empty();
   if (digits.empty()) return 0.0;
   if (pointPos < 0) pointPos = static_cast<long>(digits.size());
 
@@ -388,19 +396,23 @@ double ParseNumber(std::string_view text) {
       expNegative = text[j] == '-';
       ++j;
     }
-    bool any = false;
+    bool anyDigit = false;
     std::int64_t value = 0;
     for (;;) {
       skip();
       if (j >= n || !isDigit(text[j])) break;
-      any = true;
+      anyDigit = true;
       if (value < kExponentSaturation) {
         value = std::min<std::int64_t>(value * 10 + (text[j] - '0'), kExponentSaturation);
       }
       ++j;
     }
-    if (any) exponent = expNegative ? -value : value;
+    if (anyDigit) {
+      exponent = expNegative ? -value : value;
+      end = j;
+    }
   }
+  if (!valueWanted) return 0.0;
 
   // Leading zeros carry no value; dropping them keeps the decimal exponent honest.
   // Trailing zeros carry none either, and would only lengthen the conversion.
@@ -437,6 +449,37 @@ double ParseNumber(std::string_view text) {
     value = decimalExponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return negative ? -value : value;
+}
+
+}  // namespace
+
+double ParseNumber(std::string_view text) {
+  std::size_t end = 0;
+  bool any = false;
+  return ParseNumberAt(text, end, any);
+}
+
+std::optional<PartReading> ReadInPart(std::string_view text) {
+  std::size_t end = 0;
+  bool any = false;
+  // Most texts are whole numbers: they are only scanned.
+  ParseNumberAt(text, end, any, false);
+  if (any && end == text.size()) return std::nullopt;
+  if (!any && text.find_first_not_of(" \t\n") == std::string_view::npos) return std::nullopt;
+  return PartReading{ParseNumber(text), any ? text.substr(end) : text, any};
+}
+
+std::string HowTextIsRead(std::string_view text) {
+  const std::optional<PartReading> part = ReadInPart(text);
+  if (!part) return {};
+  std::string out = "read as ";
+  out.append(NumberToText(part->value));
+  if (part->anyNumber) {
+    out.append(" (\"").append(Printable(part->ignored)).append("\" ignored)");
+  } else {
+    out.append(" (no number in \"").append(Printable(part->ignored)).append("\")");
+  }
+  return out;
 }
 
 std::string NumberToText(double value) {

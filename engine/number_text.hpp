@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,19 @@ namespace tav::engine {
 // Reads the longest leading decimal number of `text` (blanks anywhere are skipped;
 // exponent letters E, e, D, d). Text without a number gives 0.
 double ParseNumber(std::string_view text);
+
+// A text that ParseNumber reads only in part: the value it gives, and what it ignores
+// (everything after the number, or the whole text when it holds no number).
+struct PartReading {
+  double value = 0;
+  std::string_view ignored;
+  bool anyNumber = false;  // false: the text holds no number and is read as 0
+};
+// Nothing for a text that is wholly a number, empty, or nothing but blanks.
+std::optional<PartReading> ReadInPart(std::string_view text);
+// How a box's text is read, where it is read only in part: `read as 1 (",2913" ignored)`
+// or `read as 0 (no number in "abc")`, the ignored text made printable; empty otherwise.
+std::string HowTextIsRead(std::string_view text);
 
 // Shortest plain form at 15 significant digits: "51.4", "95000", "2.2E-08", "1E+15".
 std::string NumberToText(double value);

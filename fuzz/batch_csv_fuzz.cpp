@@ -89,7 +89,7 @@ std::vector<CsvResult> CsvResults(const std::string& out) {
   for (std::size_t i = 1; i < lines.size(); ++i) {
     CsvResult r;
     r.fields = Split(lines[i], ",");
-    check(r.fields.size() == 21);
+    check(r.fields.size() == 22);
     const auto res = std::from_chars(r.fields[0].data(), r.fields[0].data() + r.fields[0].size(), r.line);
     check(res.ec == std::errc());
     results.push_back(std::move(r));
@@ -188,6 +188,18 @@ void CheckJson(const Run& json, const Run& csv, const std::vector<CsvResult>& re
       const std::string_view field = fields[k < 17 ? k + 1 : k == 17 ? 20 : 18];
       check(value == (field == "NaN" || field == "Inf" || field == "-Inf" ? std::string_view("null") : field));
     }
+  }
+  check(line == results.size());
+  // The cells' "triangle" says what CSV's folded and clamped say.
+  line = 0;
+  const std::string triangle = "\"triangle\":\"";
+  for (std::size_t at = json.out.find(triangle); at != std::string::npos;
+       at = json.out.find(triangle, at + 1), ++line) {
+    check(line < results.size());
+    const std::size_t begin = at + triangle.size();
+    const std::string_view said = std::string_view(json.out).substr(begin, json.out.find('"', begin) - begin);
+    const auto& fields = results[line].fields;
+    check(said == (fields[21] == "1" ? "clamped" : fields[18] == "1" ? "folded" : "fits"));
   }
   check(line == results.size());
   check(json.code != 0 || json.out.ends_with("\n]\n"));

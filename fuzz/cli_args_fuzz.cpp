@@ -1,6 +1,7 @@
 // Any argument vector (the input split at NUL bytes) into tavrelle-cli's command line,
 // in-process: it is a usage error (exit 2, one line on stderr, nothing on stdout), a
-// failure (exit 1, one line on stderr) or a run (exit 0, output and no message), never
+// failure (exit 1, one line on stderr) or a run (exit 0, output and no message), either
+// after a warning line for each text that its box reads only in part; never
 // a crash; and whatever it says on stderr is printable: no control character but its
 // final line end, only valid UTF-8. It runs in a directory of its own, holding a state
 // file and a readings file, with every "/" taken out of the arguments so that any file
@@ -104,6 +105,23 @@ void CheckMessage(const std::string& err) {
   check(ValidUtf8(err));
 }
 
+// What follows the leading warnings of `err`, each a printable line
+// "tavrelle-cli COMMAND: FIELD "TEXT" is read as N".
+std::string AfterWarnings(const std::string& err) {
+  std::size_t at = 0;
+  while (at < err.size()) {
+    const std::size_t end = err.find('\n', at);
+    if (end == std::string::npos) break;
+    const std::string line = err.substr(at, end + 1 - at);
+    const std::size_t quote = line.find(" \"");
+    const std::size_t readAs = line.rfind("\" is read as ");
+    if (quote == std::string::npos || readAs == std::string::npos || readAs <= quote) break;
+    CheckMessage(line);
+    at = end + 1;
+  }
+  return err.substr(at);
+}
+
 // Meters that are never there: each job ends at once, on the caller's thread.
 class NoMeters : public tav::meters::Backend {
   struct Done : tav::meters::Job {
@@ -189,16 +207,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tav::cli::Io io{in, out, err, &meters};
   const int code = tav::cli::RunCommandLine(args, io, "0.0.0");
   const std::string o = out.str(), e = err.str();
+  // Texts a box reads only in part may come first, a warning line each.
+  const std::string rest = AfterWarnings(e);
   // With no meter there, reading or listing them can only fail, or print its help.
   if (!args.empty() && (args[0] == "read" || args[0] == "meters"))
     check(code != tav::cli::kExitOk || o.starts_with("usage: "));
   switch (code) {
     case tav::cli::kExitOk:
-      check(e.empty() && !o.empty());
+      check(rest.empty() && !o.empty());
       break;
     case tav::cli::kExitFailure:
-      CheckMessage(e);
-      check(e.find('\n') == e.size() - 1);
+      CheckMessage(rest);
+      check(rest.find('\n') == rest.size() - 1);
       break;
     case tav::cli::kExitUsage:
       CheckMessage(e);

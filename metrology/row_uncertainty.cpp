@@ -178,8 +178,11 @@ RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& 
     const Interval& i = u.of(static_cast<Cell>(k));
     outside = outside || shown[k] < i.lo || shown[k] > i.hi;
   }
+  // Readings that fit no triangle have no meaning to move around: such a row is
+  // ill-conditioned however narrow its draws come out.
   u.illConditioned = outside || u.angZ.width() > kIllConditionedAngleWidth ||
-                     static_cast<double>(u.leftOut) > kIllConditionedLeftOutShare * static_cast<double>(u.drawn);
+                     static_cast<double>(u.leftOut) > kIllConditionedLeftOutShare * static_cast<double>(u.drawn) ||
+                     engine::SolveMagnitudeAndCosine(v, row.parameters).clamped;
   return u;
 }
 

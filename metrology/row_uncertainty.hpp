@@ -59,8 +59,8 @@ struct RowUncertainty {
   bool lcInNanofarads = false;  // mode Cs with the row's own Cs above 1000 pF
   std::size_t drawn = 0;
   std::size_t leftOut = 0;  // draws whose |Z|, angle, R or X is not finite
-  // An angle interval over 10 degrees, over 1 % left out, or the row's own |Z|, angle,
-  // R or X outside its interval.
+  // An angle interval over 10 degrees, over 1 % left out, the row's own |Z|, angle, R
+  // or X outside its interval, or readings that fit no triangle.
   bool illConditioned = false;
   // Cells whose interval is wider than the magnitude of the row's own value, or that
   // have no interval at all: no draw had a finite value.

@@ -32,6 +32,24 @@ void BoxEdit::keyPressEvent(QKeyEvent* event) {
   QLineEdit::keyPressEvent(event);
 }
 
+void BoxEdit::setWarned(bool warned) {
+  if (warned == warned_) return;
+  warned_ = warned;
+  update();
+}
+
+void BoxEdit::paintEvent(QPaintEvent* event) {
+  QLineEdit::paintEvent(event);
+  if (!warned_) return;
+  QPainter painter(this);
+  const int w = kWarningFrameWidth;
+  QPen pen{QColor::fromRgb(kWarningFrame)};
+  pen.setWidth(w);
+  pen.setJoinStyle(Qt::MiterJoin);
+  painter.setPen(pen);
+  painter.drawRect(rect().adjusted(w / 2, w / 2, -(w + 1) / 2, -(w + 1) / 2));
+}
+
 void BoxText::keyPressEvent(QKeyEvent* event) {
   if (isAltKey(*event)) {
     event->ignore();

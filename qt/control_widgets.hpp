@@ -2,6 +2,7 @@
 // desktop program and texts that are never cut without saying so.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,8 +28,19 @@ class BoxEdit final : public QLineEdit {
  public:
   using QLineEdit::QLineEdit;
 
+  // A box whose text has a warning is framed in red, a red that stands out at 3:1 or
+  // more from white, the yellow of the reading boxes and the greys of dark palettes.
+  static constexpr QRgb kWarningFrame = 0xFF0000;
+  static constexpr int kWarningFrameWidth = 2;
+  void setWarned(bool warned);
+  bool warned() const { return warned_; }
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool warned_ = false;
 };
 
 class BoxText final : public QPlainTextEdit {

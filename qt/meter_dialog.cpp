@@ -12,6 +12,7 @@
 #include <string>
 
 #include "qt/uncertainty_worker.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace tav::results::qt {
 
@@ -52,7 +53,8 @@ MeterDialog::MeterDialog(const metrology::MeterModel& meter, QWidget* parent) : 
   setObjectName("MeterAccuracy");
   setWindowTitle("Meter Accuracy");
   setAccessibleName("Meter Accuracy");
-  setAccessibleDescription("MeterAccuracy: the voltmeter's accuracy, for the 95 % intervals of the rows' results");
+  setAccessibleDescription(QString::fromStdString(toolkit::AccessibleText(
+      "MeterAccuracy", "the voltmeter's accuracy, for the 95 % intervals of the rows' results")));
 
   auto* intro = new QLabel("Each reading V is taken to be off by at most gain/100 \u00D7 |V| + offset.");
   intro->setWordWrap(true);

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "toolkit/toolkit.hpp"
+
 namespace tav::meters::qt {
 
 namespace {
@@ -44,7 +46,8 @@ ReadingPanel::ReadingPanel(const QString& target, QWidget* parent) : QDialog(par
   setObjectName("MetersReading");
   setWindowTitle("Read Into Row");
   setAccessibleName("Read Into Row");
-  setAccessibleDescription("MetersReading: reading " + target + " from the bench meters; Escape cancels");
+  setAccessibleDescription(QString::fromStdString(toolkit::AccessibleText(
+      "MetersReading", "reading " + target.toStdString() + " from the bench meters; Escape cancels")));
   setModal(false);
 
   auto* heading = new QLabel("Reading " + target + " from the bench meters.");

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "toolkit/toolkit.hpp"
+
 namespace tav::meters::qt {
 
 namespace {
@@ -43,7 +45,8 @@ MeterSetupDialog::MeterSetupDialog(Backend& backend, const MeterSetup& setup, QW
   setObjectName("MetersSetUp");
   setWindowTitle("Set Up Meters");
   setAccessibleName("Set Up Meters");
-  setAccessibleDescription("MetersSetUp: the bench meters that Read Into Row takes the readings from");
+  setAccessibleDescription(QString::fromStdString(
+      toolkit::AccessibleText("MetersSetUp", "the bench meters that Read Into Row takes the readings from")));
 
   perReading_ = new QRadioButton("One meter for &each reading");
   perReading_->setObjectName("MetersPerReading");

@@ -397,6 +397,7 @@ void QtRenderer::apply(Entry& e) {
         if (edit->text() != text) edit->setText(text);
         // A box the program wrote shows its beginning, unless the user is in it.
         if (edit->window()->focusWidget() != edit) edit->setCursorPosition(0);
+        if (auto* boxEdit = dynamic_cast<BoxEdit*>(edit)) boxEdit->setWarned(box.warned());
       } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
         const QString text = plainText(box.text());
         if (plain->toPlainText() != text) plain->setPlainText(text);
@@ -646,6 +647,7 @@ QWidget* QtRenderer::makeWidget(View& view, Entry& e, QWidget* parent) {
         edit->setMaxLength(std::numeric_limits<int>::max());
         edit->setText(toQString(box.text()));
         edit->setCursorPosition(0);
+        edit->setWarned(box.warned());
         // Every change that is not the model's own write: typing, pasting, undo, and a
         // screen reader's or another program's setText.
         QObject::connect(edit, &QLineEdit::textChanged, binder,

@@ -34,6 +34,7 @@
 #include "results/results_book.hpp"
 #include "results/smith.hpp"
 #include "results/table_text.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace tav::results::qt {
 namespace {
@@ -73,7 +74,8 @@ void SetUpView(QChartView* view, const QString& objectName, const QString& descr
   QChart* chart = view->chart();
   view->setObjectName(objectName);
   view->setAccessibleName(chart->title());
-  view->setAccessibleDescription(objectName + ": " + description);
+  view->setAccessibleDescription(
+      QString::fromStdString(toolkit::AccessibleText(objectName.toStdString(), description.toStdString())));
   view->setRenderHint(QPainter::Antialiasing);
   // Room for the title, the legend and axis labels of two ticks whatever the values.
   view->setMinimumSize(300, 170);
@@ -166,7 +168,8 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("Results");
   setWindowTitle("Results");
   setAccessibleName("Results");
-  setAccessibleDescription("Results: Smith chart, plots and table of the evaluated rows");
+  setAccessibleDescription(
+      QString::fromStdString(toolkit::AccessibleText("Results", "Smith chart, plots and table of the evaluated rows")));
   const QSize screen = this->screen() != nullptr ? this->screen()->availableGeometry().size() : kDesignedSize;
   setMinimumSize(kLeastSize.boundedTo(screen));
   resize(kDesignedSize.boundedTo(screen));
@@ -252,9 +255,10 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   table_ = new QTableWidget;
   table_->setObjectName("ResultsTable");
   table_->setAccessibleName("Evaluated rows");
-  table_->setAccessibleDescription(
-      "ResultsTable: every value of the evaluated rows by frequency, with the low and high bounds of its 95 % "
-      "interval once computed; Ctrl+C copies the selected cells");
+  table_->setAccessibleDescription(QString::fromStdString(toolkit::AccessibleText(
+      "ResultsTable",
+      "every value of the evaluated rows by frequency, with the low and high bounds of its 95 % interval once "
+      "computed; Ctrl+C copies the selected cells")));
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   table_->setTabKeyNavigation(false);  // Tab leaves the table, arrows move in it
@@ -268,7 +272,8 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* copyButton = new QPushButton("&Copy");
   copyButton->setObjectName("btnCopyResults");
   copyButton->setAccessibleName("Copy the table");
-  copyButton->setAccessibleDescription("btnCopyResults: the selected cells, or the whole table, to the clipboard");
+  copyButton->setAccessibleDescription(QString::fromStdString(
+      toolkit::AccessibleText("btnCopyResults", "the selected cells, or the whole table, to the clipboard")));
   connect(copyButton, &QPushButton::clicked, this, [this] { copyTable(); });
   tablePage_ = new QWidget;
   auto* tableLayout = new QVBoxLayout(tablePage_);

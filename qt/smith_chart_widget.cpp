@@ -12,6 +12,7 @@
 
 #include "results/smith.hpp"
 #include "results/uncertainty_region.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace tav::results::qt {
 namespace {
@@ -24,7 +25,8 @@ constexpr double kGridValues[] = {0.2, 0.5, 1, 2, 5};
 SmithChartWidget::SmithChartWidget(QWidget* parent) : QWidget(parent) {
   setObjectName("SmithChart");
   setAccessibleName("Smith chart");
-  setAccessibleDescription("SmithChart: impedance of each evaluated row, normalised to its Rm");
+  setAccessibleDescription(QString::fromStdString(
+      toolkit::AccessibleText("SmithChart", "impedance of each evaluated row, normalised to its Rm")));
   setMouseTracking(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }

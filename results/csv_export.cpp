@@ -73,17 +73,17 @@ void AppendUncertaintyFields(std::string& out, const std::optional<metrology::Ro
 
 }  // namespace
 
-void AppendCsvHeader(std::string& out, bool withUncertainty) {
+namespace {
+
+void AppendColumns(std::string& out) {
   const auto& columns = CsvColumns();
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) out.push_back(',');
     out += CsvField(columns[i]);
   }
-  if (withUncertainty) AppendUncertaintyHeader(out);
-  out += "\r\n";
 }
 
-void AppendCsvLine(std::string& out, std::int64_t number, const analyzer::RowResult& r, bool withUncertainty) {
+void AppendFields(std::string& out, std::int64_t number, const analyzer::RowResult& r) {
   // No field of a line needs quotes: numbers, NaN, Inf, and the captions Ls, Cs and Cp.
   std::array<char, 21 * kExactNumberMax> buf;  // NOLINT: written before it is read
   char* p = std::to_chars(buf.data(), buf.data() + kExactNumberMax, number).ptr;
@@ -100,6 +100,20 @@ void AppendCsvLine(std::string& out, std::int64_t number, const analyzer::RowRes
   *p++ = ',';
   p = ExactNumberTo(p, r.rm);
   out.append(buf.data(), p);
+}
+
+}  // namespace
+
+void AppendCsvHeader(std::string& out, bool withUncertainty) {
+  AppendColumns(out);
+  out += ",clamped";
+  if (withUncertainty) AppendUncertaintyHeader(out);
+  out += "\r\n";
+}
+
+void AppendCsvLine(std::string& out, std::int64_t number, const analyzer::RowResult& r, bool withUncertainty) {
+  AppendFields(out, number, r);
+  out += r.clamped ? ",1" : ",0";
   if (withUncertainty) AppendUncertaintyFields(out, r.uncertainty);
   out += "\r\n";
 }
@@ -117,17 +131,16 @@ std::string CsvText(const std::vector<analyzer::RowResult>& rows, const CsvOptio
     for (const auto& r : EvaluatedByFrequency(rows)) AppendCsvLine(out, r.row, r, options.uncertainty);
     return out;
   }
-  // A plain line, then the parameters, the intervals and the note.
-  AppendCsvHeader(out, false);
-  out.resize(out.size() - 2);
-  out += ",req,k1,k2,k3";
+  // The values, the parameters beside rm_ohm, clamped, the intervals and the note.
+  AppendColumns(out);
+  out += ",req,k1,k2,k3,clamped";
   if (options.uncertainty) AppendUncertaintyHeader(out);
   out += ",note\r\n";
   for (const auto& r : EvaluatedByFrequency(rows)) {
     std::string line;
-    AppendCsvLine(line, r.row, r, false);
-    line.resize(line.size() - 2);
+    AppendFields(line, r.row, r);
     for (const double v : {r.req, r.k1, r.k2, r.k3}) line.append(",").append(ExactNumber(v));
+    line.append(r.clamped ? ",1" : ",0");
     if (options.uncertainty) AppendUncertaintyFields(line, r.uncertainty);
     const bool edited = std::find(options.edited.begin(), options.edited.end(), r.row) != options.edited.end();
     line.append(edited ? ",edited" : ",");

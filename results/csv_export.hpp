@@ -34,6 +34,8 @@ struct CsvOptions {
 // then Rsp_lo, Rsp_hi, LC_lo, LC_hi, LC_unit, DQ_lo, DQ_hi, SWL_lo, SWL_hi, RO_lo, RO_hi,
 // undetermined: the bounds in their shortest round-trip form, ill_conditioned as 1 or 0,
 // LC in the unit its cell shows (uH, pF or nF), and the undetermined cells' keys.
+// The column clamped follows the row's parameters (rm_ohm, or k3 with `provenance`),
+// before any intervals: 1 for a row whose readings fit no triangle, 0 otherwise.
 std::string CsvText(const std::vector<analyzer::RowResult>& rows, bool withUncertainty = false);
 std::string CsvText(const std::vector<analyzer::RowResult>& rows, const CsvOptions& options);
 

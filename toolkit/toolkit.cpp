@@ -30,17 +30,25 @@ void Control::setVisible(bool v) {
   notify();
 }
 
-std::string Control::accessibleDescription() const {
-  std::string text = design_.name;
-  if (!design_.description.empty()) text.append(": ").append(design_.description);
-  if (!note_.empty()) text.append(". ").append(note_);
+std::string AccessibleText(std::string_view name, std::string_view description, std::string_view note) {
+  std::string text(description);
+  if (!note.empty()) text.append(text.empty() ? "" : ". ").append(note);
+  if (!name.empty()) text.append(text.empty() ? "[" : " [").append(name).append("]");
   return text;
 }
+
+std::string Control::accessibleDescription() const { return AccessibleText(design_.name, design_.description, note_); }
 
 void Control::setNote(std::string note) {
   if (note == note_) return;
   note_ = std::move(note);
   notify();
+}
+
+bool Control::assignNote(std::string&& note) {
+  if (note == note_) return false;
+  note_ = std::move(note);
+  return true;
 }
 
 void Control::setFocus() {
@@ -56,13 +64,30 @@ TextBox::TextBox(Form& form, const ControlDesign& design) : Control(form, design
 
 void TextBox::setText(std::string text) {
   text_ = std::move(text);
+  checkText();
   notify();
   if (onChange) onChange();
 }
 
 void TextBox::userEdit(std::string text) {
   text_ = std::move(text);
+  // The view shows the text already; only a changed note or mark is news to it.
+  if (checkText()) notify();
   if (onChange) onChange();
+}
+
+void TextBox::setTextWarning(std::function<std::string(std::string_view text)> warning) {
+  textWarning_ = std::move(warning);
+  checkText();
+}
+
+bool TextBox::checkText() {
+  if (!textWarning_) return false;
+  std::string warning = textWarning_(text_);
+  const bool warned = !warning.empty();
+  const bool changed = warned != warned_;
+  warned_ = warned;
+  return assignNote(std::move(warning)) || changed;
 }
 
 Label::Label(Form& form, const ControlDesign& design)

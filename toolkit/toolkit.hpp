@@ -33,6 +33,11 @@ struct Color {
 // "#RRGGBB" for a fixed colour, the role name for a system colour.
 std::string toString(const Color& c);
 
+// What screen readers hear of a control beyond its name: the words first, then its
+// design name in brackets, "row 3 impedance magnitude, ohms [Z3]"; a note on what it
+// shows now comes between them, "... ohms. |Z| 51.23 … 51.57 Ω, 95 % [Z3]".
+std::string AccessibleText(std::string_view name, std::string_view description, std::string_view note = {});
+
 // The keys a window may answer beyond typing into a box and moving between controls.
 enum class Key { F1, F9, Escape, CtrlW, Enter };
 
@@ -136,7 +141,7 @@ class Control {
   bool visible() const { return visible_; }
   void setVisible(bool v);
 
-  // Accessible text: "Z3: row 3 impedance magnitude, ohms", and the note after it.
+  // AccessibleText of its name, description and note.
   std::string accessibleDescription() const;
 
   // A note on what the control shows now, beyond its design: the view gives it as the
@@ -149,6 +154,8 @@ class Control {
 
  protected:
   void notify();
+  // The note changed without telling the view; whether it changed.
+  bool assignNote(std::string&& note);
 
  private:
   friend class Form;
@@ -174,8 +181,22 @@ class TextBox final : public Control {
 
   std::function<void()> onChange;
 
+  // For a box whose text is read as a value: `warning` says what is wrong with a text
+  // (empty for a text that is fine). From now on every text the box takes, from code or
+  // from the user, becomes its note and sets its mark, before the change handler runs.
+  // The text it holds is checked at once, without a word to the view: set it while
+  // binding the window's controls, before the view shows them.
+  void setTextWarning(std::function<std::string(std::string_view text)> warning);
+  // Whether the box's text has a warning: the view marks the box.
+  bool warned() const { return warned_; }
+
  private:
+  // Whether the note or the mark changed.
+  bool checkText();
+
   std::string text_;
+  std::function<std::string(std::string_view)> textWarning_;
+  bool warned_ = false;
 };
 
 class Label final : public Control {

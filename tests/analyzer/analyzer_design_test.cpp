@@ -149,7 +149,22 @@ TEST_F(AnalyzerDesignTest, EveryControlDescribesItself) {
 
   toolkit::Form form(design);
   form.show();
-  EXPECT_EQ(form.get<toolkit::Label>("Z3").accessibleDescription(), "Z3: row 3 impedance magnitude, ohms");
+  EXPECT_EQ(form.get<toolkit::Label>("Z3").accessibleDescription(), "row 3 impedance magnitude, ohms [Z3]");
+}
+
+// Screen readers hear the words first and the design name last, whatever is missing.
+TEST(AccessibleText, TheWordsThenTheNoteThenTheNameInBrackets) {
+  const struct {
+    const char *name, *description, *note, *text;
+  } cases[] = {
+      {"Z1", "row 1 impedance magnitude, ohms", "", "row 1 impedance magnitude, ohms [Z1]"},
+      {"Z1", "row 1 impedance magnitude, ohms", "|Z| 1 \u2026 2 \u03A9, 95 %",
+       "row 1 impedance magnitude, ohms. |Z| 1 \u2026 2 \u03A9, 95 % [Z1]"},
+      {"Vrv1txt", "", "read as 1", "read as 1 [Vrv1txt]"},
+      {"Line1", "", "", "[Line1]"},
+      {"", "a window", "", "a window"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(toolkit::AccessibleText(c.name, c.description, c.note), c.text) << c.name;
 }
 
 TEST_F(AnalyzerDesignTest, HeaderRow) {

@@ -77,7 +77,7 @@ TEST_F(UncertaintyTest, TheIntervalsBecomeTheCellsNotesInTheirNumberForms) {
   EXPECT_EQ(label("R1lab").note(), "R 18.21 \u2026 18.52 \u03A9, 95 %");
   EXPECT_EQ(label("X1").note(), "X -51.60 \u2026 -50.59 \u03A9, 95 %");
   EXPECT_EQ(label("R1lab").accessibleDescription(),
-            "R1lab: " + label("R1lab").design().description + ". R 18.21 \u2026 18.52 \u03A9, 95 %");
+            label("R1lab").design().description + ". R 18.21 \u2026 18.52 \u03A9, 95 % [R1lab]");
   EXPECT_EQ(label("Rs1").note(), "Rs 18.21 \u2026 18.52 \u03A9, 95 %");
   EXPECT_EQ(label("LC1").note(), "Cs 860.12 \u2026 870.46 pF, 95 %");
   EXPECT_EQ(label("DQ1").note(), "D 0.34 \u2026 0.36, 95 %");
@@ -172,6 +172,44 @@ TEST_F(UncertaintyTest, AnIllConditionedRowIsMarkedApartFromTheFoldedAngle) {
   for (const char* cell : {"Z1", "AngZ1", "R1lab", "X1"}) EXPECT_TRUE(label(cell).note().empty()) << cell;
   EXPECT_EQ(label("Z1").backColor(), label("Z1").design().back);
   EXPECT_EQ(toolkit::toString(label("AngZ1").backColor()), "#FFFFFF");
+}
+
+// Readings that fit no triangle warn on every value cell and mark the row ill-conditioned
+// at once, meter or not; the light red of the angle cell stays the fold's.
+TEST_F(UncertaintyTest, ReadingsThatFitNoTriangleAreWarnedOfOnEveryValueCell) {
+  struct Case {
+    const char *vrv, *vrm, *vz;
+    bool clamped;
+    const char* angleColor;
+  };
+  const Case cases[] = {
+      {"0.3", "0.5", "0.5", false, "#FFFFFF"},
+      {"0.2", "0.2", "0.9", false, "#FFC0C0"},  // folded
+      {"5", "0.1", "0.1", true, "#FFFFFF"},     // 2 Vrv above Vrm + Vz
+      {"0", "0.01", "5", true, "#FFC0C0"},      // folded beyond -1, then clamped
+  };
+  const char* const valueCells[] = {"Z1", "AngZ1", "R1lab", "X1", "Rs1", "LC1", "DQ1", "SWL1", "RO1"};
+  const toolkit::Color amber = toolkit::Color::fromRgb(kIllConditionedRgb);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.vrv) + " " + c.vrm + " " + c.vz);
+    typeRow(1, "3.6", c.vrv, c.vrm, c.vz);
+    clickMode(1, 3);
+    for (const char* cell : valueCells) {
+      EXPECT_EQ(label(cell).note(), c.clamped ? std::string(kNoTriangleNote) : std::string()) << cell;
+    }
+    for (const char* cell : {"Z1", "R1lab", "X1"}) EXPECT_EQ(label(cell).backColor() == amber, c.clamped) << cell;
+    EXPECT_EQ(toolkit::toString(label("AngZ1").backColor()), c.angleColor);
+    ASSERT_NE(window.rowEvaluation(1), nullptr);
+    EXPECT_EQ(window.rowEvaluation(1)->result.clamped, c.clamped);
+
+    // An interval that says nothing is wrong keeps the warning and the mark beside it.
+    ASSERT_TRUE(window.showUncertainty(1, requests.back().evaluation, Sample(false)));
+    EXPECT_EQ(label("Z1").note(), c.clamped ? "|Z| 51.23 \u2026 51.57 \u03A9, 95 %. " + std::string(kNoTriangleNote)
+                                            : "|Z| 51.23 \u2026 51.57 \u03A9, 95 %");
+    EXPECT_EQ(label("RO1").note(), c.clamped ? "Rho 0.428 \u2026 0.441, 95 %. " + std::string(kNoTriangleNote)
+                                             : "Rho 0.428 \u2026 0.441, 95 %");
+    EXPECT_EQ(label("X1").backColor() == amber, c.clamped);
+  }
 }
 
 TEST_F(UncertaintyTest, AnAnswerForAnEarlierEvaluationOrAClosedWindowIsNotShown) {

@@ -48,7 +48,7 @@ TEST(CalibrationDesign, EveryControlIsNamedOnceDescribedAndInsideTheWindow) {
   CalibrationWindow window(module);
   window.show();
   const auto& z3 = window.form().get<toolkit::TextBox>("Z3txt");
-  EXPECT_EQ(z3.accessibleDescription(), "Z3txt: " + z3.design().description);
+  EXPECT_EQ(z3.accessibleDescription(), z3.design().description + " [Z3txt]");
 }
 
 struct Expected {

@@ -93,6 +93,35 @@ TEST_F(CalibrationWindowTest, ChangeEventsStoreTheParsedText) {
   EXPECT_EQ(state().TotalError, 0);
 }
 
+// The boxes that are read say how a text read only in part was read; those that only
+// show results are never marked.
+TEST_F(CalibrationWindowTest, ATextReadOnlyInPartIsMarkedAndSaysHow) {
+  const struct {
+    const char* box;
+    const char* text;
+    const char* note;
+  } cases[] = {
+      {"R1txt", "50,5", "read as 50 (\",5\" ignored)"},
+      {"Vrv2txt", "x", "read as 0 (no number in \"x\")"},
+      {"Vsgtxt", "2 V", "read as 2 (\"V\" ignored)"},
+      {"K2txt", "1.08", ""},
+      {"Reqtxt", "", ""},
+      {"Z1txt", "abc", ""},
+      {"Errortxt", "1,5", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    type(c.box, c.text);
+    EXPECT_EQ(box(c.box).note(), c.note);
+    EXPECT_EQ(box(c.box).warned(), *c.note != '\0');
+  }
+  EXPECT_EQ(state().RefR1, 50);
+  // A slot recalled into the window writes numbers: the marks go.
+  click("btnRecall1");
+  EXPECT_FALSE(box("R1txt").warned());
+  EXPECT_FALSE(box("Vrv2txt").warned());
+}
+
 TEST_F(CalibrationWindowTest, ResultAndStatusBoxesReadNothingBack) {
   typeRow(2, "50", "0.1", "1", "1");
   for (const char* b : {"Z2txt", "Cos2txt", "Ang2txt", "Errortxt", "Text6", "Vsgtxt", "MHztxt"}) type(b, "999");

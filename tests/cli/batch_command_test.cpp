@@ -97,13 +97,14 @@ struct Reading {
   const char* mode;
 };
 
-// Worked, folded, nanofarad, empty, zero-frequency and negative rows, in every mode and
-// mode order, so that the first row button's history varies from line to line.
+// Worked, folded, clamped, nanofarad, empty, zero-frequency and negative rows, in every
+// mode and mode order, so that the first row button's history varies from line to line.
 const std::vector<Reading> kReadings = {
-    {"3.6", "0.3", "0.5", "0.5", "Ls"},  {"3.6", "0.3", "0.5", "0.5", "Ls"},   {"3.6", "0.3", "0.5", "0.5", "Cs"},
-    {"3.6", "0.3", "0.5", "0.5", "Cs"},  {"3.6", "0.3", "0.5", "0.5", "Cp"},   {"3.6", "0.2", "0.2", "0.9", "Ls"},
-    {"3.6", "0.05", "0.5", "0.6", "Cs"}, {"7.1", "0", "0", "0", "Cp"},         {"0", "0.3", "0.5", "0.5", "Cs"},
-    {"3.6", "-0.3", "0.5", "0.5", "Ls"}, {"14.2", "0.35", "0.5", "0.3", "Cp"}, {"1e1", ".3", "+0.5", "5E-1", "Ls"},
+    {"3.6", "5", "0.1", "0.1", "Cs"},    {"3.6", "0.3", "0.5", "0.5", "Ls"},  {"3.6", "0.3", "0.5", "0.5", "Ls"},
+    {"3.6", "0.3", "0.5", "0.5", "Cs"},  {"3.6", "0.3", "0.5", "0.5", "Cs"},  {"3.6", "0.3", "0.5", "0.5", "Cp"},
+    {"3.6", "0.2", "0.2", "0.9", "Ls"},  {"3.6", "0.05", "0.5", "0.6", "Cs"}, {"7.1", "0", "0", "0", "Cp"},
+    {"0", "0.3", "0.5", "0.5", "Cs"},    {"3.6", "-0.3", "0.5", "0.5", "Ls"}, {"14.2", "0.35", "0.5", "0.3", "Cp"},
+    {"1e1", ".3", "+0.5", "5E-1", "Ls"},
 };
 
 // The same, each at a frequency of its own, for Touchstone files.
@@ -433,6 +434,23 @@ TEST(BatchCommand, MalformedLineStopsTheRunAfterTheLinesBeforeIt) {
       EXPECT_FALSE(b.out.ends_with("]\n")) << b.out;  // no complete array: a reader sees the failure
     }
   }
+}
+
+// The parameter options are typed into the bar's boxes: a text read only in part warns,
+// before any line is read, and the lines come out as for the texts as read.
+TEST(BatchCommand, ParameterTextsReadOnlyInPartWarnBeforeTheLines) {
+  const Outcome b = Batch({"--rm", "50,5", "--k3", "1.04x"}, "3.6,0.3,0.5,0.5\n");
+  EXPECT_EQ(b.code, kExitOk);
+  EXPECT_EQ(b.err,
+            "tavrelle-cli batch: Rm \"50,5\" is read as 50\n"
+            "tavrelle-cli batch: K3 \"1.04x\" is read as 1.04\n");
+  EXPECT_EQ(b.out, Batch({"--rm", "50", "--k3", "1.04"}, "3.6,0.3,0.5,0.5\n").out);
+  // A failure after them is still its own last line.
+  const Outcome failed = Batch({"--rm", "50,5"}, "3.6,x,0.5,0.5\n");
+  EXPECT_EQ(failed.code, kExitFailure);
+  EXPECT_EQ(failed.err,
+            "tavrelle-cli batch: Rm \"50,5\" is read as 50\n"
+            "tavrelle-cli batch: line 1: Vrv \"x\" is not a number\n");
 }
 
 TEST(BatchCommand, TouchstoneNeedsAPositiveRmBeforeAnyInputIsRead) {

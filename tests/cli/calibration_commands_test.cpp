@@ -44,6 +44,26 @@ TEST(CalculateCommand, OptionsAreTypedIntoTheirBoxes) {
   EXPECT_NE(o.out.find("\"Errortxt\":\"6250\""), std::string::npos) << o.out;
 }
 
+// Each text read only in part, options and references alike, says how it was read; the
+// output is that of the texts as read.
+TEST(CalibrationCommands, WarnOfEachTextReadOnlyInPart) {
+  const Outcome calc = RunCommand("calculate", {"--rm", "51,4", "--k1", "0", "--k2", "0", "--k3", "1 .5", "50,0.25,1,1",
+                                                "50 ohm,0.25,1,1", "50,0.25,1,1", "50,0.25,1,1V"});
+  EXPECT_EQ(calc.code, kExitOk);
+  EXPECT_EQ(calc.err,
+            "tavrelle-cli calculate: Rm \"51,4\" is read as 51\n"
+            "tavrelle-cli calculate: R2 \"50 ohm\" is read as 50\n"
+            "tavrelle-cli calculate: Vz4 \"1V\" is read as 1\n");
+  const Outcome clean = RunCommand("calculate", {"--rm", "51", "--k1", "0", "--k2", "0", "--k3", "1 .5", "50,0.25,1,1",
+                                                 "50,0.25,1,1", "50,0.25,1,1", "50,0.25,1,1"});
+  EXPECT_EQ(calc.out, clean.out);
+
+  const Outcome check =
+      RunCommand("calibrate", {"--rm", "x", "50,0.25,1,1", "50,0.25,1,1", "50,0.25,1,1", "50,0.25,1,1"});
+  EXPECT_EQ(check.code, kExitOk);
+  EXPECT_EQ(check.err, "tavrelle-cli calibrate: Rm \"x\" is read as 0\n");
+}
+
 // Rm is --rm, as in row and batch; --rline, its older name, still works, and of the
 // two the last one given counts.
 TEST(CalibrationCommands, RmHasTheOlderNameRline) {

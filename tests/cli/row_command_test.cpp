@@ -17,7 +17,8 @@ Outcome RunInProcess(const Args& args) { return testing::RunCommand("row", args)
 
 constexpr const char* kWorkedLs =
     R"({"Z":"51.40","AngZ":"83.9","R":"5.51","X":"51.10","Rsp":"Rs","Rs":"5.51","Lsp":"Ls ","LC":"2.259uH",)"
-    R"("QD":"Q","DQ":"9.28","SWL":"18.62","RO":"0.898","mode":"Ls","angleColor":"#FFFFFF"})"
+    R"("QD":"Q","DQ":"9.28","SWL":"18.62","RO":"0.898","mode":"Ls","angleColor":"#FFFFFF",)"
+    R"("triangle":"fits"})"
     "\n";
 
 TEST(RowCommand, WorkedExampleInEachMode) {
@@ -25,16 +26,71 @@ TEST(RowCommand, WorkedExampleInEachMode) {
   EXPECT_EQ(RunInProcess({"--mode", "Ls", "3.6", "0.3", "0.5", "0.5"}).out, kWorkedLs);
   EXPECT_EQ(RunInProcess({"--mode", "Cs", "3.6", "0.3", "0.5", "0.5"}).out,
             R"({"Z":"51.40","AngZ":"-83.9","R":"5.51","X":"-51.10","Rsp":"Rs","Rs":"5.51","Lsp":"Cs",)"
-            R"("LC":"865.09pF","QD":"D","DQ":"0.11","SWL":"18.62","RO":"0.898","mode":"Cs","angleColor":"#FFFFFF"})"
+            R"("LC":"865.09pF","QD":"D","DQ":"0.11","SWL":"18.62","RO":"0.898","mode":"Cs","angleColor":"#FFFFFF",)"
+            R"("triangle":"fits"})"
             "\n");
   EXPECT_EQ(RunInProcess({"3.6", "0.3", "0.5", "0.5", "--mode", "Cp"}).out,
             R"({"Z":"51.40","AngZ":"-83.9","R":"5.51","X":"-51.10","Rsp":"Rp","Rs":"479.91","Lsp":"Cp",)"
-            R"("LC":"855.16pF","QD":"D","DQ":"0.11","SWL":"18.62","RO":"0.898","mode":"Cp","angleColor":"#FFFFFF"})"
+            R"("LC":"855.16pF","QD":"D","DQ":"0.11","SWL":"18.62","RO":"0.898","mode":"Cp","angleColor":"#FFFFFF",)"
+            R"("triangle":"fits"})"
             "\n");
   const Outcome folded = RunInProcess({"3.6", "0.2", "0.2", "0.9"});
   EXPECT_EQ(folded.code, kExitOk);
   EXPECT_NE(folded.out.find(R"("Z":"170.51","AngZ":"37.5")"), std::string::npos) << folded.out;
   EXPECT_NE(folded.out.find(R"("angleColor":"#FFC0C0")"), std::string::npos) << folded.out;
+}
+
+// How the readings met the triangle, with the cells as they are: a clamped row shows its
+// clamped values and no colour of its own in JSON.
+TEST(RowCommand, SaysWhetherTheReadingsFitFoldOrFitNoTriangle) {
+  const struct {
+    Args readings;
+    const char* triangle;
+    const char* angleColor;
+  } cases[] = {
+      {{"3.6", "0.3", "0.5", "0.5"}, "fits", "#FFFFFF"},
+      {{"3.6", "0.2", "0.2", "0.9"}, "folded", "#FFC0C0"},
+      {{"3.6", "5", "0.1", "0.1"}, "clamped", "#FFFFFF"},
+      {{"3.6", "0", "0.01", "5"}, "clamped", "#FFC0C0"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = RunInProcess(c.readings);
+    EXPECT_EQ(r.code, kExitOk);
+    EXPECT_NE(r.out.find(std::string(R"("angleColor":")") + c.angleColor + R"(","triangle":")" + c.triangle + "\""),
+              std::string::npos)
+        << r.out;
+  }
+  EXPECT_NE(RunInProcess({"3.6", "5", "0.1", "0.1"}).out.find(R"("AngZ":"0.0")"), std::string::npos);
+}
+
+// A text that its box reads only in part: one warning line for each, naming the field,
+// and the output and the exit status of the texts as read.
+TEST(RowCommand, WarnsOfEachTextReadOnlyInPart) {
+  const struct {
+    Args args;
+    Args asRead;
+    const char* err;
+  } cases[] = {
+      {{"3.6", "1,2913", "0.5", "0.5"}, {"3.6", "1", "0.5", "0.5"}, "tavrelle-cli row: Vrv \"1,2913\" is read as 1\n"},
+      {{"--rm", "50 ohm", "--k2", "x", "3.6MHz", "0.3", "0,5", "0.5"},
+       {"--rm", "50", "--k2", "0", "3.6", "0.3", "0", "0.5"},
+       "tavrelle-cli row: Rm \"50 ohm\" is read as 50\n"
+       "tavrelle-cli row: K2 \"x\" is read as 0\n"
+       "tavrelle-cli row: Freq \"3.6MHz\" is read as 3.6\n"
+       "tavrelle-cli row: Vrm \"0,5\" is read as 0\n"},
+      {{"--", "3.6", "0.3", "0.5", "0.5\x1b[2J"},
+       {"3.6", "0.3", "0.5", "0.5"},
+       "tavrelle-cli row: Vz \"0.5\\x1b[2J\" is read as 0.5\n"},
+      {{"--req", "", "3.6", " 0.3 ", "5e-1", "0.5"}, {"--req", "0", "3.6", "0.3", "0.5", "0.5"}, ""},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = RunInProcess(c.args);
+    const Outcome clean = RunInProcess(c.asRead);
+    EXPECT_EQ(r.code, kExitOk);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, clean.out);
+    EXPECT_EQ(clean.err, "");
+  }
 }
 
 TEST(RowCommand, OptionsAreTypedIntoTheParameterBar) {
@@ -65,7 +121,8 @@ TEST(RowCommand, DoubleDashLetsTextsBeginWithADash) {
   EXPECT_EQ(negative.code, kExitOk);
   EXPECT_EQ(negative.out,
             R"({"Z":"51.40","AngZ":"NaN","R":"NaN","X":"NaN","Rsp":"Rs","Rs":"NaN","Lsp":"Ls ","LC":"NaNuH",)"
-            R"("QD":"Q","DQ":"NaN","SWL":"NaN","RO":"NaN","mode":"Ls","angleColor":"#FFFFFF"})"
+            R"("QD":"Q","DQ":"NaN","SWL":"NaN","RO":"NaN","mode":"Ls","angleColor":"#FFFFFF",)"
+            R"("triangle":"fits"})"
             "\n");
   // After "--" even "--5" is a reading; the box reads it as 0.
   EXPECT_EQ(RunInProcess({"--mode", "Cs", "--", "3.6", "0.3", "0.5", "--5"}).out,

@@ -274,11 +274,13 @@ TEST(RowsCommand, WorkedRowComesOutAsInItsExample) {
   const std::string file = (dir / "RFinit").string();
   EXPECT_EQ(RowObjects(RunCommand("rows", {"--state", file}).out).at(0),
             R"({"Z":"51.40","AngZ":"83.9","R":"5.51","X":"51.10","Rsp":"Rs","Rs":"5.51","Lsp":"Ls ","LC":"2.259uH",)"
-            R"("QD":"Q","DQ":"9.28","SWL":"18.62","RO":"0.898","mode":"Ls","angleColor":"#FFFFFF"})"
+            R"("QD":"Q","DQ":"9.28","SWL":"18.62","RO":"0.898","mode":"Ls","angleColor":"#FFFFFF",)"
+            R"("triangle":"fits"})"
             "\n");
   EXPECT_EQ(RowObjects(RunCommand("rows", {"--state", file, "--modes", "Cs,Ls,Ls,Ls,Ls,Ls,Ls,Ls"}).out).at(0),
             R"({"Z":"51.40","AngZ":"-83.9","R":"5.51","X":"-51.10","Rsp":"Rs","Rs":"5.51","Lsp":"Cs",)"
-            R"("LC":"865.09pF","QD":"D","DQ":"0.11","SWL":"18.62","RO":"0.898","mode":"Cs","angleColor":"#FFFFFF"})"
+            R"("LC":"865.09pF","QD":"D","DQ":"0.11","SWL":"18.62","RO":"0.898","mode":"Cs","angleColor":"#FFFFFF",)"
+            R"("triangle":"fits"})"
             "\n");
   // Row 2's cosine folds: its angle cell is coloured.
   EXPECT_NE(RowObjects(RunCommand("rows", {"--state", file}).out).at(1).find(R"("angleColor":"#FFC0C0")"),

@@ -146,10 +146,11 @@ def check(session, shots, scale):
     found = {}  # walking the tree over D-Bus is slow; a control stays while its window is open
 
     def control(name):
-        """A control of the window by its design name, which starts its accessible description."""
+        """A control of the window by its design name, which ends its accessible description in brackets."""
         key = (window["caption"], name)
         if key not in found:
-            hit = find(frame(), lambda a: (a.get_description() or "").startswith(name + ":"))
+            tag = f"[{name}]"
+            hit = find(frame(), lambda a: (d := a.get_description() or "") == tag or d.endswith(" " + tag))
             if hit is None:
                 return None
             found[key] = hit

@@ -127,7 +127,8 @@ def drive(session, check):
 
     def control(name):
         if name not in found:
-            hit = find(frame(), lambda a: (a.get_description() or "").startswith(name + ":"))
+            tag = f"[{name}]"
+            hit = find(frame(), lambda a: (d := a.get_description() or "") == tag or d.endswith(" " + tag))
             if hit is None:
                 return None
             found[name] = hit

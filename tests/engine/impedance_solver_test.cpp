@@ -78,6 +78,34 @@ TEST(SolverTest, CosinesBeyondMinusOneOrThreeEndJustBelowOne) {
   EXPECT_TRUE(above.folded);
 }
 
+// Which of the three ways the readings met the triangle, with the values unchanged: the
+// solver only reports what it did.
+TEST(SolverTest, ReportsWhetherTheReadingsFitFoldOrClamp) {
+  struct Case {
+    double vrv, vrm, vz;
+    Triangle triangle;
+    double cosine;
+  };
+  const Case cases[] = {
+      {0.3, 0.5, 0.5, Triangle::Fits, 0.107103},
+      {0.35, 0.5, 0.3, Triangle::Fits, 0.611130},  // a negative cosine loses its sign, no more
+      {0.2, 0.2, 0.9, Triangle::Folded, 0.793523},
+      {5, 0.1, 0.1, Triangle::Clamped, 0.9999999},            // 2 Vrv far above Vrm + Vz
+      {kZeroReading, 0.01, 5, Triangle::Clamped, 0.9999999},  // folded beyond -1, then clamped
+      {4, 3, 1, Triangle::Clamped, 0.9999999},                // the readings of a first start
+      {kZeroReading, kZeroReading, kZeroReading, Triangle::Fits, 1},
+  };
+  for (const Case& c : cases) {
+    const ImpedanceResult x = Solve(3.6, c.vrv, c.vrm, c.vz);
+    EXPECT_EQ(x.triangle(), c.triangle) << c.vrv << " " << c.vrm << " " << c.vz;
+    EXPECT_NEAR(x.cosine, c.cosine, 1e-6) << c.vrv << " " << c.vrm << " " << c.vz;
+    EXPECT_EQ(x.clamped, c.triangle == Triangle::Clamped);
+  }
+  EXPECT_STREQ(TriangleName(Triangle::Fits), "fits");
+  EXPECT_STREQ(TriangleName(Triangle::Folded), "folded");
+  EXPECT_STREQ(TriangleName(Triangle::Clamped), "clamped");
+}
+
 TEST(SolverTest, RhoOfExactlyOneGivesTheFixedSwr) {
   // Constants of 0 leave the readings as they are; 4, 3 and 2.5 give a cosine of exactly
   // 0, an R below half a unit in the last place of Rm, and so a Rho of exactly 1.

@@ -43,6 +43,49 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"12abc", 12}, ParseCase{"&H10", 0}, ParseCase{"1e0000000000000000000003", 1000},
                       ParseCase{"0.000000000000000000001e21", 1}, ParseCase{"1E+15", 1e15}, ParseCase{"Text5", 0}));
 
+// What a box says of its text: nothing for a text that is all number (or nothing), how
+// it was read for any other, with the value ParseNumber gives.
+TEST(HowTextIsRead, SaysWhatOfATextWasIgnored) {
+  const struct {
+    const char* text;
+    const char* said;
+  } cases[] = {
+      {"", ""},
+      {"  \t", ""},
+      {"51.4", ""},
+      {" 1 2.5 ", ""},
+      {"1e-3", ""},
+      {"1 e 3", ""},
+      {"-.50", ""},
+      {"1e999", ""},
+      {"1,2913", "read as 1 (\",2913\" ignored)"},
+      {"1,5 ", "read as 1 (\",5 \" ignored)"},
+      {"2.259uH", "read as 2.259 (\"uH\" ignored)"},
+      {"1.2.3", "read as 1.2 (\".3\" ignored)"},
+      {"1e", "read as 1 (\"e\" ignored)"},
+      {"1e-", "read as 1 (\"e-\" ignored)"},
+      {"12abc", "read as 12 (\"abc\" ignored)"},
+      {"1e3x", "read as 1000 (\"x\" ignored)"},
+      {"abc", "read as 0 (no number in \"abc\")"},
+      {"- - -", "read as 0 (no number in \"- - -\")"},
+      {"--5", "read as 0 (no number in \"--5\")"},
+      {".", "read as 0 (no number in \".\")"},
+      {"NaN", "read as 0 (no number in \"NaN\")"},
+      {"7\x1b[2J", "read as 7 (\"\\x1b[2J\" ignored)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HowTextIsRead(c.text), c.said) << '"' << c.text << '"';
+    const std::optional<PartReading> part = ReadInPart(c.text);
+    EXPECT_EQ(part.has_value(), *c.said != '\0') << '"' << c.text << '"';
+    if (part) {
+      EXPECT_EQ(part->value, ParseNumber(c.text)) << '"' << c.text << '"';
+    }
+  }
+  // A long ignored part is cut, as in every message.
+  const std::string said = HowTextIsRead("1," + std::string(100, '9'));
+  EXPECT_EQ(said, "read as 1 (\"," + std::string(39, '9') + "\u2026\" ignored)");
+}
+
 TEST(ParseNumber, OutOfRangeMagnitudesStayWithinDoubles) {
   EXPECT_EQ(ParseNumber("1e999"), std::numeric_limits<double>::infinity());
   EXPECT_EQ(ParseNumber("-1e999"), -std::numeric_limits<double>::infinity());

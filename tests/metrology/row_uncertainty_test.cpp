@@ -279,6 +279,15 @@ TEST(RowUncertainty, DrawsWithoutAResultAreLeftOutAndMarkTheRow) {
   for (std::size_t c = 0; c < kCellCount; ++c) EXPECT_TRUE(n.undetermined[c]) << kIntervalCells[c].key;
 }
 
+// Readings that fit no triangle give the same clamped result in every draw: the
+// intervals come out narrow, and the row is ill-conditioned all the same.
+TEST(RowUncertainty, ReadingsThatFitNoTriangleMakeTheRowIllConditioned) {
+  const RowUncertainty u = ComputeRowUncertainty(RowOf(5, 0.1, 0.1, RowMode::Ls), kDefaultMeter, 2000);
+  EXPECT_LT(u.angZ.width(), kIllConditionedAngleWidth);
+  EXPECT_EQ(u.leftOut, 0u);
+  EXPECT_TRUE(u.illConditioned);
+}
+
 TEST(RowUncertainty, AFixedSeedGivesTheSameIntervalsEveryTime) {
   const UncertainRow row = RowOf(0.3, 0.5, 0.5, RowMode::Cp);
   const RowUncertainty a = ComputeRowUncertainty(row, kDefaultMeter);

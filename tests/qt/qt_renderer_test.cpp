@@ -406,10 +406,10 @@ TEST_F(RendererTest, AccessibleTextsCarryTheControlNames) {
     ASSERT_NE(w, nullptr) << c->name();
     EXPECT_EQ(w->accessibleDescription().toStdString(), c->accessibleDescription());
     if (!c->design().description.empty()) {
-      EXPECT_TRUE(w->accessibleDescription().startsWith(QString::fromStdString(c->name() + ": "))) << c->name();
+      EXPECT_TRUE(w->accessibleDescription().endsWith(QString::fromStdString(" [" + c->name() + "]"))) << c->name();
     }
   }
-  EXPECT_EQ(find<QWidget>("Freq1")->accessibleDescription(), "Freq1: row 1 frequency, MHz");
+  EXPECT_EQ(find<QWidget>("Freq1")->accessibleDescription(), "row 1 frequency, MHz [Freq1]");
 
   auto nameOf = [this](const char* name) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(find<QWidget>(name));
@@ -424,8 +424,8 @@ TEST_F(RendererTest, AccessibleTextsCarryTheControlNames) {
   EXPECT_EQ(nameOf("ProgressBar1"), "progress");
   EXPECT_EQ(nameOf("Z1"), "- - - ");
   EXPECT_EQ(nameOf("Command1"), "Ls");
-  EXPECT_EQ(descriptionOf("Z1"), "Z1: row 1 impedance magnitude, ohms");
-  EXPECT_EQ(descriptionOf("Command1"), "Command1: row 1 mode");
+  EXPECT_EQ(descriptionOf("Z1"), "row 1 impedance magnitude, ohms [Z1]");
+  EXPECT_EQ(descriptionOf("Command1"), "row 1 mode [Command1]");
 
   model<toolkit::Label>("Z1").setCaption("51.40");
   processEvents();

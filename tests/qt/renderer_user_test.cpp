@@ -73,6 +73,43 @@ TEST_F(RendererTest, ABoxTheProgramWritesShowsItsBeginning) {
   EXPECT_EQ(freq->cursorPosition(), 0);
 }
 
+// A box whose text has a warning: a red frame, the warning as tooltip and in the
+// accessible description, all gone with the warning; typed and written texts alike.
+TEST_F(RendererTest, ABoxWithAWarningIsFramedInRedAndSaysWhy) {
+  auto* freq = find<BoxEdit>("Freq1");
+  auto& box = model<toolkit::TextBox>("Freq1");
+  box.setTextWarning([](std::string_view text) { return text == "bad" ? std::string("read as 0") : std::string(); });
+  auto frameColour = [freq] {
+    const QImage shot = freq->grab().toImage();
+    return shot.pixelColor(1, shot.height() / 2);
+  };
+  const QColor red = QColor::fromRgb(BoxEdit::kWarningFrame);
+  for (const bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "typed" : "written");
+    if (typed) {
+      freq->setText("bad");
+    } else {
+      box.setText("bad");
+    }
+    processEvents();
+    EXPECT_TRUE(freq->warned());
+    EXPECT_EQ(freq->toolTip(), "read as 0");
+    EXPECT_TRUE(freq->accessibleDescription().contains("read as 0"));
+    EXPECT_EQ(frameColour(), red);
+
+    if (typed) {
+      freq->setText("1");
+    } else {
+      box.setText("1");
+    }
+    processEvents();
+    EXPECT_FALSE(freq->warned());
+    EXPECT_TRUE(freq->toolTip().isEmpty());
+    EXPECT_FALSE(freq->accessibleDescription().contains("read as"));
+    EXPECT_NE(frameColour(), red);
+  }
+}
+
 TEST_F(RendererTest, ABoxTheUserIsInKeepsTheCursorWhenTheProgramWritesIt) {
   auto* freq = find<QLineEdit>("Freq1");
   freq->setFocus();

@@ -40,15 +40,17 @@ TEST_F(CsvExportTest, ReadBackGivesEveryNumberExactly) {
   const std::vector<analyzer::RowResult> rows = {
       solver.solve(3, "Cp", "7.1", "0.35", "0.5", "0.3"), solver.solve(1, "Ls", "3.6", "0.3", "0.5", "0.5"),
       solver.solve(2, "Cs", "5.6", "0.05", "0.5", "0.6"), solver.solve(4, "Ls", "1.8", "0.2", "0.2", "0.9"),
-      solver.solve(5, "Cs", "0", "0", "0", "0"),  // X may be 0: Cs and friends have no finite value
+      solver.solve(5, "Cs", "0", "0", "0", "0"),      // X may be 0: Cs and friends have no finite value
+      solver.solve(6, "Ls", "9", "5", "0.1", "0.1"),  // no triangle fits: the cosine is clamped
   };
   const CsvParse csv = ParseCsv(CsvText(rows));
   ASSERT_TRUE(csv.ok) << csv.error;
   ASSERT_EQ(csv.records.size(), rows.size() + 1);
   const auto& header = csv.records[0].fields;
-  ASSERT_EQ(header.size(), CsvColumns().size());
+  ASSERT_EQ(header.size(), CsvColumns().size() + 1);  // and clamped, last without intervals
+  EXPECT_EQ(header.back(), "clamped");
 
-  const std::vector<int> byFrequency = {4, 3, 1, 2, 0};  // 0, 1.8, 3.6, 5.6, 7.1
+  const std::vector<int> byFrequency = {4, 3, 1, 2, 0, 5};  // 0, 1.8, 3.6, 5.6, 7.1, 9
   for (std::size_t i = 0; i < byFrequency.size(); ++i) {
     const analyzer::RowResult& r = rows[static_cast<std::size_t>(byFrequency[i])];
     const auto& f = csv.records[i + 1].fields;
@@ -62,14 +64,17 @@ TEST_F(CsvExportTest, ReadBackGivesEveryNumberExactly) {
     for (const auto& [col, value] : numbers) ExpectSameNumber(f[col], value, header[col]);
     EXPECT_EQ(f[18], r.folded ? "1" : "0");
     EXPECT_EQ(f[19], engine::Caption(r.mode));
+    EXPECT_EQ(f.back(), r.clamped ? "1" : "0");
   }
+  EXPECT_TRUE(rows[5].clamped);
+  EXPECT_FALSE(rows[3].clamped);
 }
 
 TEST_F(CsvExportTest, HeaderNamesTheColumnsAndLinesEndWithCrLf) {
   const std::string text = CsvText({solver.solve(1, "Ls", "3.6", "0.3", "0.5", "0.5")});
   EXPECT_EQ(text.substr(0, text.find("\r\n")),
             "row,freq_mhz,vrv,vrm,vz,z_ohm,ang_z_deg,r_ohm,x_ohm,rs_or_rp_ohm,ls_uh,q,cs_pf,d,cp_pf,rp_ohm,rho,swr,"
-            "folded,mode,rm_ohm");
+            "folded,mode,rm_ohm,clamped");
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
   EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);
 }

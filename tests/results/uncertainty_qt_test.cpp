@@ -210,7 +210,7 @@ TEST(CellNotes, AreTheLabelsTooltipAndPartOfTheirAccessibleDescription) {
   z.setNote("|Z| 1.00 \u2026 2.00 \u03A9, 95 %");
   renderer.flush();
   EXPECT_EQ(widget->toolTip(), QString::fromUtf8("|Z| 1.00 \u2026 2.00 \u03A9, 95 %"));
-  EXPECT_TRUE(widget->accessibleDescription().endsWith(QString::fromUtf8(". |Z| 1.00 \u2026 2.00 \u03A9, 95 %")));
+  EXPECT_TRUE(widget->accessibleDescription().endsWith(QString::fromUtf8(". |Z| 1.00 \u2026 2.00 \u03A9, 95 % [Z4]")));
   // A caption too wide for the cell is cut, and the tooltip gives it whole before the note.
   z.setCaption("1.79769313486232E+308");
   renderer.flush();
@@ -273,7 +273,9 @@ TEST(DesktopUncertainty, TheProgramComputesWithTheMeterOfItsSettings) {
   base.get<toolkit::CommandButton>("Command1").click();
   ASSERT_TRUE(app.uncertainty().waitUntilIdle(20s));
   const std::string z = base.get<toolkit::Label>("Z1").caption();
-  EXPECT_EQ(base.get<toolkit::Label>("Z1").note(), "|Z| " + z + " \u2026 " + z + " \u03A9, 95 %");
+  // A first start's readings fit no triangle.
+  EXPECT_EQ(base.get<toolkit::Label>("Z1").note(),
+            "|Z| " + z + " \u2026 " + z + " \u03A9, 95 %. " + std::string(analyzer::kNoTriangleNote));
   app.closeAll();
 }
 

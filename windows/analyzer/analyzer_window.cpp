@@ -98,6 +98,11 @@ void AnalyzerWindow::Form_Create() {
   vos2Txt_ = &form_.get<toolkit::TextBox>("Vos2txt");
   vos3Txt_ = &form_.get<toolkit::TextBox>("Vos3txt");
 
+  // Every box is read as a number: one read only in part says how.
+  for (const auto& control : form_.controls()) {
+    if (auto* box = dynamic_cast<toolkit::TextBox*>(control.get())) box->setTextWarning(engine::HowTextIsRead);
+  }
+
   rline_->onChange = [this] { Rline_Change(); };
   reqTxt_->onChange = [this] { ReqTxt_Change(); };
   kv2Txt_->onChange = [this] { Kv2txt_Change(); };
@@ -220,8 +225,16 @@ void AnalyzerWindow::EvaluateRow(int i) {
   row.x->setCaption(std::move(t.x));
   row.ro->setCaption(std::move(t.rho));
   row.swl->setCaption(std::move(t.swr));
+  rowEvaluations_[r] = e;
+  markRow(i, nullptr);
   if (onRowEvaluated) onRowEvaluated(i);
   requestUncertainty(i);
+}
+
+const RowEvaluation* AnalyzerWindow::rowEvaluation(int i) const {
+  if (!isRow(i)) return nullptr;
+  const std::optional<RowEvaluation>& e = rowEvaluations_[static_cast<std::size_t>(i)];
+  return e ? &*e : nullptr;
 }
 
 AnalyzerWindow::RowTexts AnalyzerWindow::rowTexts(int i) const {

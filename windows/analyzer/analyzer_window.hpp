@@ -80,6 +80,8 @@ class AnalyzerWindow {
   // values for the row are still in the state and lastEvaluation() is the row's.
   std::function<void(int row)> onRowEvaluated;
   const RowEvaluation& lastEvaluation() const { return lastEvaluation_; }
+  // Row i's latest evaluation since the window opened; null for none (or no row i).
+  const RowEvaluation* rowEvaluation(int i) const;
 
   // Beyond the window's design, a row's uncertainty. When set, this is asked after every
   // evaluation of a row, once its cells are written, for an uncertainty that is computed
@@ -160,6 +162,9 @@ class AnalyzerWindow {
   static bool isRow(int i) { return i >= kFirstRow && i <= kLastRow; }
   void requestUncertainty(int i);
   void clearUncertainty(int i);
+  // The notes and marks of row i's value cells: its uncertainty where one is given, and
+  // the warning of readings that fit no triangle.
+  void markRow(int i, const metrology::RowUncertainty* u);
   // Forgets every evaluation's uncertainty: the controls come or go.
   void forgetUncertainties();
 
@@ -177,6 +182,7 @@ class AnalyzerWindow {
     bool shown = false;
   };
   std::array<RowUncertaintyState, kLastRow + 1> uncertainty_{};
+  std::array<std::optional<RowEvaluation>, kLastRow + 1> rowEvaluations_{};
   toolkit::Form form_;
 
   // Bound while the window is open, null while it is closed.

@@ -29,6 +29,7 @@ RowResult RowResultOf(const RowEvaluation& e, engine::RowMode mode) {
   out.rho = x.rho;
   out.swr = x.swr;
   out.folded = x.folded;
+  out.clamped = x.clamped;
   out.rm = e.rline;
   out.req = e.parameters.req;
   out.k1 = e.parameters.kv1;

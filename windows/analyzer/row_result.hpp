@@ -34,6 +34,7 @@ struct RowResult {
   double rho = 0;
   double swr = 0;
   bool folded = false;
+  bool clamped = false;  // no triangle fits the readings: the cosine was clamped
   // The parameters the row was solved with: Rline (ohms), Req (ohms), K1 to K3.
   double rm = 0;
   double req = 0;

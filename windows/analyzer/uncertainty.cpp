@@ -1,6 +1,7 @@
 // The analyzer window's rows beyond their design: each evaluation asks for the row's
 // uncertainty, and the answer is shown on the row's cells if nothing has replaced it.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,8 +93,27 @@ bool AnalyzerWindow::showUncertainty(int i, std::uint64_t evaluation, const metr
   if (!isRow(i) || !form_.isOpen()) return false;
   RowUncertaintyState& state = uncertainty_[static_cast<std::size_t>(i)];
   if (state.evaluation != evaluation) return false;
+  markRow(i, &u);
+  state.shown = true;
+  return true;
+}
+
+void AnalyzerWindow::clearUncertainty(int i) {
+  markRow(i, nullptr);
+  uncertainty_[static_cast<std::size_t>(i)].shown = false;
+}
+
+void AnalyzerWindow::markRow(int i, const metrology::RowUncertainty* u) {
   const Row& row = rows_[static_cast<std::size_t>(i)];
-  UncertaintyNotes notes = NotesOf(u);
+  const RowEvaluation* e = rowEvaluation(i);
+  const bool clamped = e != nullptr && e->result.clamped;
+  // Readings that fit no triangle are reason enough; the meter's part is left unsaid.
+  std::optional<metrology::RowUncertainty> shown;
+  if (u != nullptr) {
+    shown = *u;
+    if (clamped) shown->illConditioned = false;
+  }
+  UncertaintyNotes notes = shown ? NotesOf(*shown) : UncertaintyNotes{};
   const std::array<std::pair<toolkit::Label*, std::string*>, metrology::kCellCount> cells{{
       {row.z, &notes.z},
       {row.angZ, &notes.angZ},
@@ -105,32 +125,25 @@ bool AnalyzerWindow::showUncertainty(int i, std::uint64_t evaluation, const metr
       {row.swl, &notes.swr},
       {row.ro, &notes.rho},
   }};
+  const bool ill = clamped || (u != nullptr && u->illConditioned);
   const toolkit::Color amber = toolkit::Color::fromRgb(kIllConditionedRgb);
   for (std::size_t k = 0; k < cells.size(); ++k) {
     toolkit::Label* cell = cells[k].first;
-    cell->setNote(std::move(*cells[k].second));
+    std::string text = std::move(*cells[k].second);
+    if (clamped) text.append(text.empty() ? "" : text.back() == '.' ? " " : ". ").append(kNoTriangleNote);
+    cell->setNote(std::move(text));
     // The angle cell's colours say whether the cosine folded, and nothing else: its
     // note says what its interval determines.
     if (cell == row.angZ) continue;
-    const bool marked = u.undetermined[k] || (u.illConditioned && (cell == row.z || cell == row.r || cell == row.x));
-    cell->setBackColor(marked ? amber : cell->design().back);
+    const bool undetermined = u != nullptr && u->undetermined[k];
+    const bool marked = undetermined || (ill && (cell == row.z || cell == row.r || cell == row.x));
+    const toolkit::Color back = marked ? amber : cell->design().back;
+    if (!(cell->backColor() == back)) cell->setBackColor(back);
   }
-  state.shown = true;
-  return true;
-}
-
-void AnalyzerWindow::clearUncertainty(int i) {
-  const Row& row = rows_[static_cast<std::size_t>(i)];
-  for (toolkit::Label* cell : {row.z, row.angZ, row.r, row.x, row.rs, row.lc, row.dq, row.swl, row.ro}) {
-    cell->setNote({});
-  }
-  for (toolkit::Label* cell : {row.z, row.r, row.x, row.rs, row.lc, row.dq, row.swl, row.ro}) {
-    cell->setBackColor(cell->design().back);
-  }
-  uncertainty_[static_cast<std::size_t>(i)].shown = false;
 }
 
 void AnalyzerWindow::forgetUncertainties() {
+  rowEvaluations_ = {};
   for (RowUncertaintyState& row : uncertainty_) {
     row.evaluation = ++evaluations_;
     row.input.reset();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "metrology/row_uncertainty.hpp"
 #include "windows/analyzer/row_evaluation.hpp"
@@ -14,6 +15,10 @@ namespace tav::analyzer {
 // value its interval does not determine: light amber, apart from the light red of a
 // folded cosine in the angle cell.
 inline constexpr std::uint32_t kIllConditionedRgb = 0xFFE0A0;
+
+// The note on each result cell of a row whose readings fit no triangle (the cosine was
+// clamped); such a row is ill-conditioned whatever the meter.
+inline constexpr std::string_view kNoTriangleNote = "Ill-conditioned: no triangle fits these readings";
 
 struct UncertaintyNotes {
   std::string z, angZ, r, x;  // "R 18.21 … 18.52 Ω, 95 %"

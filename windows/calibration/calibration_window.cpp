@@ -143,7 +143,11 @@ void CalibrationWindow::bindControls() {
   errorTxt_ = box("Errortxt");
   text6_ = box("Text6");
   progress_ = &form_.get<toolkit::ProgressBar>("ProgressBar1");
-  for (std::size_t t = 0; t < kTransferList.size(); ++t) transfer_[t] = box(kTransferList[t].box);
+  for (std::size_t t = 0; t < kTransferList.size(); ++t) {
+    transfer_[t] = box(kTransferList[t].box);
+    // The boxes that are read as numbers; one read only in part says how.
+    transfer_[t]->setTextWarning(engine::HowTextIsRead);
+  }
 
   reqTxt_->onChange = [this] { state_.RefReq = engine::ParseNumber(reqTxt_->text()); };
   k1Txt_->onChange = [this] { state_.K1 = engine::ParseNumber(k1Txt_->text()); };

@@ -1,9 +1,9 @@
-#include "results/printable.hpp"
+#include "engine/printable.hpp"
 
 #include <cstdint>
 #include <limits>
 
-namespace tav::results {
+namespace tav::engine {
 namespace {
 
 // The length of the valid UTF-8 sequence at the start of `s` and its code point, or 0.
@@ -83,4 +83,4 @@ std::string Printable(std::string_view text, std::size_t maxChars) {
 
 std::string PrintablePath(std::string_view text) { return Printable(text, std::numeric_limits<std::size_t>::max()); }
 
-}  // namespace tav::results
+}  // namespace tav::engine
