@@ -3,9 +3,16 @@
 // against the Calculate it is started from.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/impedance_solver.hpp"
+#include "metrology/draw_kernel.hpp"
+#include "metrology/random.hpp"
 #include "metrology/refine.hpp"
 #include "metrology/row_uncertainty.hpp"
 
@@ -64,5 +71,129 @@ void BM_RefineCalibration(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RefineCalibration)->Unit(benchmark::kMicrosecond);
+
+// One row's intervals against a floor of the same computation written straight out: the
+// same 100,000 draws of the same generator solved by the same block kernel, and one pass
+// that keeps each cell's tails beyond cuts known beforehand (just inside the intervals,
+// so the tails are as small as they can be), then the order statistics from them. What
+// the row computation does beyond that (finding its cuts from the first draws, larger
+// tails, the verdicts) is its price over the floor.
+class RowFloor {
+ public:
+  RowFloor(const metrology::UncertainRow& row, const metrology::RowUncertainty& known) : row_(row) {
+    for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
+      const metrology::Interval& i = known.*metrology::kIntervalCells[k].interval;
+      cutLo_[k] = i.lo + 1e-3 * i.width();
+      cutHi_[k] = i.hi - 1e-3 * i.width();
+      low_[k].reserve(4000);
+      high_[k].reserve(4000);
+    }
+    constants_ = {row.readings.freq, row.parameters, row.mode, false};
+  }
+
+  // The upper end of the X interval.
+  double run() {
+    const auto band = [](double v) {
+      const double e = metrology::AccuracyBound(metrology::kDefaultMeter, v);
+      const double lo = std::max(0.0, v - e);
+      return std::pair{lo, std::max(0.0, v + e - lo)};
+    };
+    const auto [vrvLo, vrvW] = band(row_.readings.vrv);
+    const auto [vrmLo, vrmW] = band(row_.readings.vrm);
+    const auto [vzLo, vzW] = band(row_.readings.vz);
+    metrology::Xoshiro256 rng(metrology::kUncertaintySeed);
+    const metrology::kernel::SolveBlockFunction solve = metrology::kernel::FastestSolveBlock();
+    std::array<std::size_t, metrology::kCellCount> count{};
+    for (auto& v : low_) v.clear();
+    for (auto& v : high_) v.clear();
+    for (std::size_t first = 0; first < metrology::kUncertaintySamples; first += metrology::kernel::kBlock) {
+      for (std::size_t i = 0; i < metrology::kernel::kBlock; ++i) {
+        block_.vrv[i] = vrvLo + vrvW * rng.uniform();
+        block_.vrm[i] = vrmLo + vrmW * rng.uniform();
+        block_.vz[i] = vzLo + vzW * rng.uniform();
+      }
+      solve(constants_, block_);
+      const std::size_t lanes = std::min(metrology::kernel::kBlock, metrology::kUncertaintySamples - first);
+      for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
+        for (std::size_t i = 0; i < lanes; ++i) {
+          const double v = block_.cells[k][i];
+          count[k] += std::isfinite(v) ? 1 : 0;
+          if (v <= cutLo_[k]) low_[k].push_back(v);
+          if (v >= cutHi_[k]) high_[k].push_back(v);
+        }
+      }
+    }
+    double result = 0;
+    for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
+      const double h = 0.975 * static_cast<double>(count[k] - 1);
+      const auto rank = static_cast<std::size_t>(std::floor(h));
+      std::vector<double>& tail = high_[k];
+      const std::size_t at = rank - (count[k] - tail.size());
+      std::nth_element(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(at), tail.end());
+      const double a = tail[at];
+      const double b = *std::min_element(tail.begin() + static_cast<std::ptrdiff_t>(at) + 1, tail.end());
+      const double hi = a + (h - std::floor(h)) * (b - a);
+      std::vector<double>& lowTail = low_[k];
+      const double hl = 0.025 * static_cast<double>(count[k] - 1);
+      const auto lowRank = static_cast<std::size_t>(std::floor(hl));
+      std::nth_element(lowTail.begin(), lowTail.begin() + static_cast<std::ptrdiff_t>(lowRank), lowTail.end());
+      benchmark::DoNotOptimize(lowTail[lowRank]);
+      if (k == static_cast<std::size_t>(metrology::Cell::X)) result = hi;
+    }
+    return result;
+  }
+
+ private:
+  metrology::UncertainRow row_;
+  metrology::kernel::RowConstants constants_;
+  metrology::kernel::Block block_;
+  std::array<double, metrology::kCellCount> cutLo_{}, cutHi_{};
+  std::array<std::vector<double>, metrology::kCellCount> low_, high_;
+};
+
+void BM_RowUncertaintyOverFloor(benchmark::State& state) {
+  // A reactive load in mode Ls: every draw has a result, so the floor's counts are the row's.
+  const metrology::UncertainRow row{{3.6, 0.3, 0.5, 0.5}, kParameters, engine::RowMode::Ls};
+  metrology::UncertaintyBuffers buffers;
+  const metrology::RowUncertainty known = metrology::ComputeRowUncertainty(row, metrology::kDefaultMeter, buffers);
+  RowFloor floor(row, known);
+  if (floor.run() != known.x.hi) {
+    state.SkipWithError("the row and its floor end apart");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration modelTime{}, floorTime{};
+  for ([[maybe_unused]] auto _ : state) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(metrology::ComputeRowUncertainty(row, metrology::kDefaultMeter, buffers).x.hi);
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(floor.run());
+    const auto t2 = Clock::now();
+    modelTime += t1 - t0;
+    floorTime += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double modelMs = std::chrono::duration<double, std::milli>(modelTime).count() / n;
+  const double floorMs = std::chrono::duration<double, std::milli>(floorTime).count() / n;
+  state.counters["row_ms"] = modelMs;
+  state.counters["floor_ms"] = floorMs;
+  state.counters["ratio"] = modelMs / floorMs;
+  state.SetLabel(metrology::kernel::FastestSolveBlockName());
+}
+BENCHMARK(BM_RowUncertaintyOverFloor)->Unit(benchmark::kMillisecond);
+
+// The scalar definition the kernels are held to, in the same buffers: the price of
+// solving the draws one by one.
+void BM_RowUncertaintyScalarSolver(benchmark::State& state) {
+  const metrology::UncertainRow row{{3.6, 0.3, 0.5, 0.5}, kParameters, engine::RowMode::Ls};
+  metrology::UncertaintyBuffers buffers;
+  for ([[maybe_unused]] auto _ : state) {
+    benchmark::DoNotOptimize(
+        metrology::ComputeRowUncertainty(row, metrology::kDefaultMeter, buffers, metrology::kUncertaintySamples,
+                                         metrology::kUncertaintySeed, metrology::DrawSolver::Scalar)
+            .x.hi);
+  }
+}
+BENCHMARK(BM_RowUncertaintyScalarSolver)->Unit(benchmark::kMillisecond);
 
 }  // namespace

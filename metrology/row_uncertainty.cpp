@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
+#include "metrology/draw_kernel.hpp"
 #include "metrology/random.hpp"
 
 namespace tav::metrology {
@@ -22,27 +25,6 @@ struct Band {
   Band(double v, double e) : lo(std::max(0.0, v - e)), width(std::max(0.0, v + e - lo)) {}
   double draw(Xoshiro256& rng) const { return lo + width * rng.uniform(); }
 };
-
-// The nine cells' values of a solved row in `mode`, the L/C cell in the row's own unit.
-std::array<double, kCellCount> CellValues(const engine::ImpedanceResult& s, engine::RowMode mode, bool nanofarads) {
-  const double sign = mode == engine::RowMode::Ls ? 1.0 : -1.0;
-  double rsp = s.r;
-  double lc = s.ls;
-  double dq = s.d;
-  switch (mode) {
-    case engine::RowMode::Ls:
-      dq = s.q;
-      break;
-    case engine::RowMode::Cs:
-      lc = nanofarads ? s.cs / 1000 : s.cs;
-      break;
-    case engine::RowMode::Cp:
-      rsp = s.rp;
-      lc = s.cp;
-      break;
-  }
-  return {s.zmag, sign * s.angZ, s.r, sign * s.x, rsp, lc, dq, s.swr, s.rho};
-}
 
 // lo <= hi even where interpolation rounds the two the other way round.
 Interval Ordered(double lo, double hi) { return {std::min(lo, hi), std::max(lo, hi)}; }
@@ -109,6 +91,11 @@ double Quantile(double* values, std::size_t n, double p) {
   return a + (h - static_cast<double>(below)) * (b - a);
 }
 
+UncertaintyBuffers::UncertaintyBuffers() = default;
+UncertaintyBuffers::~UncertaintyBuffers() = default;
+UncertaintyBuffers::UncertaintyBuffers(UncertaintyBuffers&&) noexcept = default;
+UncertaintyBuffers& UncertaintyBuffers::operator=(UncertaintyBuffers&&) noexcept = default;
+
 bool HasReadings(const UncertainRow& row) {
   const engine::RowReadings& v = row.readings;
   return v.vrv != engine::kZeroReading || v.vrm != engine::kZeroReading || v.vz != engine::kZeroReading;
@@ -126,50 +113,215 @@ RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& 
   return ComputeRowUncertainty(row, meter, buffers, samples, seed);
 }
 
-RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& meter, UncertaintyBuffers& buffers,
-                                     std::size_t samples, std::uint64_t seed) {
-  const engine::RowReadings& v = row.readings;
-  const Band vrv(v.vrv, AccuracyBound(meter, v.vrv));
-  const Band vrm(v.vrm, AccuracyBound(meter, v.vrm));
-  const Band vz(v.vz, AccuracyBound(meter, v.vz));
+namespace {
 
-  RowUncertainty u;
-  u.mode = row.mode;
-  const engine::ImpedanceResult own = engine::SolveImpedance(v, row.parameters);
-  u.lcInNanofarads = row.mode == engine::RowMode::Cs && own.cs > 1000;
-  const std::array<double, kCellCount> shown = CellValues(own, row.mode, u.lcInNanofarads);
+// The draws of a row, one after another, each as the nine cells' values, solved a block
+// at a time.
+class Draws {
+ public:
+  Draws(const UncertainRow& row, const MeterModel& meter, const kernel::RowConstants& constants,
+        kernel::SolveBlockFunction solve, kernel::Block& block, std::uint64_t seed)
+      : constants_(constants),
+        solve_(solve),
+        block_(block),
+        vrv_(row.readings.vrv, AccuracyBound(meter, row.readings.vrv)),
+        vrm_(row.readings.vrm, AccuracyBound(meter, row.readings.vrm)),
+        vz_(row.readings.vz, AccuracyBound(meter, row.readings.vz)),
+        rng_(seed) {}
 
-  std::array<std::vector<double>, kCellCount>& cells = buffers.cells;
-  for (std::vector<double>& out : cells) {
-    out.clear();
-    out.reserve(samples);
+  // The next kBlock draws, solved, in the block; only at a block's start.
+  const kernel::Block& nextBlock() {
+    for (std::size_t i = 0; i < kernel::kBlock; ++i) {
+      block_.vrv[i] = vrv_.draw(rng_);
+      block_.vrm[i] = vrm_.draw(rng_);
+      block_.vz[i] = vz_.draw(rng_);
+    }
+    solve_(constants_, block_);
+    at_ = kernel::kBlock;
+    return block_;
   }
-  Xoshiro256 rng(seed);
-  u.drawn = samples;
+
+  // False for a draw whose |Z|, angle, R or X is not finite: it is left out.
+  bool next(std::array<double, kCellCount>& c) {
+    if (at_ == kernel::kBlock) {
+      nextBlock();
+      at_ = 0;
+    }
+    for (std::size_t k = 0; k < kCellCount; ++k) c[k] = block_.cells[k][at_];
+    ++at_;
+    return std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]) && std::isfinite(c[3]);
+  }
+
+ private:
+  const kernel::RowConstants& constants_;
+  kernel::SolveBlockFunction solve_;
+  kernel::Block& block_;
+  Band vrv_, vrm_, vz_;
+  Xoshiro256 rng_;
+  std::size_t at_ = kernel::kBlock;
+};
+
+// Every draw kept, and each cell's interval from all of them.
+std::size_t IntervalsFromAllDraws(Draws& draws, std::size_t samples, UncertaintyBuffers& buffers,
+                                  std::array<Interval, kCellCount>& out) {
+  std::array<std::vector<double>, kCellCount>& cells = buffers.cells;
+  for (std::vector<double>& v : cells) {
+    v.clear();
+    v.reserve(samples);
+  }
+  std::size_t leftOut = 0;
+  std::array<double, kCellCount> c;  // NOLINT: written by next()
   for (std::size_t i = 0; i < samples; ++i) {
-    engine::RowReadings drawn{v.freq, 0, 0, 0};
-    drawn.vrv = vrv.draw(rng);
-    drawn.vrm = vrm.draw(rng);
-    drawn.vz = vz.draw(rng);
-    const std::array<double, kCellCount> c =
-        CellValues(engine::SolveImpedance(drawn, row.parameters), row.mode, u.lcInNanofarads);
-    if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]) || !std::isfinite(c[3])) {
-      ++u.leftOut;
+    if (!draws.next(c)) {
+      ++leftOut;
       continue;
     }
     for (std::size_t k = 0; k < kCellCount; ++k) {
       if (k < 4 || std::isfinite(c[k])) cells[k].push_back(c[k]);
     }
   }
-
   for (std::size_t k = 0; k < kCellCount; ++k) {
-    const Cell cell = static_cast<Cell>(k);
-    Interval& i = u.of(cell);
-    i = cells[k].empty() ? Interval{kNaN, kNaN}
-                         : CentralIntervalIn(cells[k], buffers.sample, buffers.low, buffers.high);
-    u.undetermined[k] = !(i.width() <= std::fabs(shown[k]));
+    out[k] = cells[k].empty() ? Interval{kNaN, kNaN}
+                              : CentralIntervalIn(cells[k], buffers.sample, buffers.low, buffers.high);
   }
-  if (cells[0].empty()) {
+  return leftOut;
+}
+
+constexpr std::size_t kPilotDraws = 32 * kernel::kBlock;
+
+// The same intervals in one pass that keeps only each cell's two tails: cut points a
+// little beyond each quantile from the first draws, then every value beyond a cut kept.
+// The order statistics of the tails are those of all draws whenever the tails reach the
+// ranks wanted; where they do not (or the first draws are too few), none is given.
+std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples, UncertaintyBuffers& buffers,
+                                              std::array<Interval, kCellCount>& out) {
+  std::array<std::vector<double>, kCellCount>& pilot = buffers.cells;
+  for (std::vector<double>& v : pilot) {
+    v.clear();
+    v.reserve(kPilotDraws);
+  }
+  std::size_t leftOut = 0;
+  std::array<double, kCellCount> c;  // NOLINT: written by next()
+  for (std::size_t i = 0; i < kPilotDraws; ++i) {
+    if (!draws.next(c)) {
+      ++leftOut;
+      continue;
+    }
+    for (std::size_t k = 0; k < kCellCount; ++k) {
+      if (k < 4 || std::isfinite(c[k])) pilot[k].push_back(c[k]);
+    }
+  }
+  // Any cut is sound (the counts decide). These, from every 4th of the first draws,
+  // leave about 4.5 % of the draws in each tail and fall short of a quantile's ranks
+  // about once in 10,000 rows, which are then computed from all their draws.
+  constexpr double kMargin = 0.02;
+  constexpr std::size_t kStride = 4;
+  std::array<double, kCellCount> cutLo, cutHi;  // NOLINT: set for every cell below
+  std::array<std::size_t, kCellCount> count;    // NOLINT: set for every cell below
+  std::array<std::vector<double>, kCellCount>& low = buffers.lows;
+  std::array<std::vector<double>, kCellCount>& high = buffers.highs;
+  for (std::size_t k = 0; k < kCellCount; ++k) {
+    const std::size_t m = pilot[k].size();
+    if (m < 1024 * kStride) return std::nullopt;
+    buffers.sample.clear();
+    for (std::size_t i = 0; i < m; i += kStride) buffers.sample.push_back(pilot[k][i]);
+    const auto at = [&](double share) {
+      return buffers.sample.begin() +
+             static_cast<std::ptrdiff_t>(share * static_cast<double>(buffers.sample.size() - 1));
+    };
+    const auto lo = at(kLowerShare + kMargin);
+    const auto hi = at(kUpperShare - kMargin);
+    std::nth_element(buffers.sample.begin(), lo, buffers.sample.end());
+    std::nth_element(lo + 1, hi, buffers.sample.end());
+    cutLo[k] = *lo;
+    cutHi[k] = *hi;
+    low[k].clear();
+    high[k].clear();
+    for (const double v : pilot[k]) {
+      if (v <= cutLo[k]) low[k].push_back(v);
+      if (v >= cutHi[k]) high[k].push_back(v);
+    }
+    count[k] = m;
+  }
+  std::array<bool, kernel::kBlock> kept;  // NOLINT: set for every lane
+  for (std::size_t first = kPilotDraws; first < samples; first += kernel::kBlock) {
+    const kernel::Block& b = draws.nextBlock();
+    const std::size_t lanes = std::min(kernel::kBlock, samples - first);
+    for (std::size_t i = 0; i < lanes; ++i) {
+      kept[i] = std::isfinite(b.cells[0][i]) && std::isfinite(b.cells[1][i]) && std::isfinite(b.cells[2][i]) &&
+                std::isfinite(b.cells[3][i]);
+      leftOut += kept[i] ? 0 : 1;
+    }
+    for (std::size_t k = 0; k < kCellCount; ++k) {
+      const double* v = b.cells[k].data();
+      const double lo = cutLo[k];
+      const double hi = cutHi[k];
+      std::size_t n = 0;
+      for (std::size_t i = 0; i < lanes; ++i) {
+        if (!kept[i] || (k >= 4 && !std::isfinite(v[i]))) continue;
+        ++n;
+        if (v[i] <= lo) low[k].push_back(v[i]);
+        if (v[i] >= hi) high[k].push_back(v[i]);
+      }
+      count[k] += n;
+    }
+  }
+  for (std::size_t k = 0; k < kCellCount; ++k) {
+    const std::size_t n = count[k];
+    const double hLo = kLowerShare * static_cast<double>(n - 1);
+    const double hHi = kUpperShare * static_cast<double>(n - 1);
+    const auto rankLo = static_cast<std::size_t>(std::floor(hLo));
+    const auto rankHi = static_cast<std::size_t>(std::floor(hHi));
+    if (low[k].size() < rankLo + 2 || high[k].size() < n - rankHi) return std::nullopt;
+    out[k] = Ordered(FromTail(low[k], rankLo, hLo), FromTail(high[k], rankHi - (n - high[k].size()), hHi));
+  }
+  return leftOut;
+}
+
+}  // namespace
+
+RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& meter, UncertaintyBuffers& buffers,
+                                     std::size_t samples, std::uint64_t seed, DrawSolver solver) {
+  RowUncertainty u;
+  u.mode = row.mode;
+  const engine::ImpedanceResult own = engine::SolveImpedance(row.readings, row.parameters);
+  u.lcInNanofarads = row.mode == engine::RowMode::Cs && own.cs > 1000;
+  const kernel::RowConstants constants{row.readings.freq, row.parameters, row.mode, u.lcInNanofarads};
+  // A meter without error draws the row itself every time: the scalar solver gives it
+  // exactly, as it gives the row.
+  const bool exact = AccuracyBound(meter, row.readings.vrv) == 0 && AccuracyBound(meter, row.readings.vrm) == 0 &&
+                     AccuracyBound(meter, row.readings.vz) == 0;
+  const kernel::SolveBlockFunction solve =
+      solver == DrawSolver::Scalar || exact ? kernel::SolveBlockScalar : kernel::FastestSolveBlock();
+  if (!buffers.block) buffers.block = std::make_unique<kernel::Block>();
+  kernel::Block& block = *buffers.block;
+
+  // The row's own values through the same solver as its draws, so that a meter without
+  // error draws exactly the row.
+  block.vrv.fill(row.readings.vrv);
+  block.vrm.fill(row.readings.vrm);
+  block.vz.fill(row.readings.vz);
+  solve(constants, block);
+  std::array<double, kCellCount> shown;  // NOLINT: set for every cell
+  for (std::size_t k = 0; k < kCellCount; ++k) shown[k] = block.cells[k][0];
+
+  std::array<Interval, kCellCount> intervals;
+  std::optional<std::size_t> leftOut;
+  if (samples >= 4 * kPilotDraws) {
+    Draws draws(row, meter, constants, solve, block, seed);
+    leftOut = IntervalsFromTails(draws, samples, buffers, intervals);
+  }
+  if (!leftOut) {
+    Draws draws(row, meter, constants, solve, block, seed);
+    leftOut = IntervalsFromAllDraws(draws, samples, buffers, intervals);
+  }
+  u.drawn = samples;
+  u.leftOut = *leftOut;
+  for (std::size_t k = 0; k < kCellCount; ++k) {
+    u.of(static_cast<Cell>(k)) = intervals[k];
+    u.undetermined[k] = !(intervals[k].width() <= std::fabs(shown[k]));
+  }
+  if (u.leftOut == u.drawn) {
     u.illConditioned = true;
     return u;
   }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -101,16 +102,31 @@ inline constexpr double kIllConditionedLeftOutShare = 0.01;  // of the draws
 RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& meter,
                                      std::size_t samples = kUncertaintySamples, std::uint64_t seed = kUncertaintySeed);
 
+namespace kernel {
+struct Block;
+}
+
 // What a computation works in, kept by a caller that computes row after row so that its
 // memory is taken once.
 struct UncertaintyBuffers {
+  UncertaintyBuffers();
+  ~UncertaintyBuffers();
+  UncertaintyBuffers(UncertaintyBuffers&&) noexcept;
+  UncertaintyBuffers& operator=(UncertaintyBuffers&&) noexcept;
   std::array<std::vector<double>, kCellCount> cells;
+  std::array<std::vector<double>, kCellCount> lows, highs;
   std::vector<double> sample, low, high;
+  std::unique_ptr<kernel::Block> block;
 };
+
+// How the draws are solved: by the fastest kernel of the processor, or one by one by the
+// scalar solver, the definition the kernels are held to.
+enum class DrawSolver { Fastest, Scalar };
 
 // The same, in `buffers`.
 RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& meter, UncertaintyBuffers& buffers,
-                                     std::size_t samples = kUncertaintySamples, std::uint64_t seed = kUncertaintySeed);
+                                     std::size_t samples = kUncertaintySamples, std::uint64_t seed = kUncertaintySeed,
+                                     DrawSolver solver = DrawSolver::Fastest);
 
 // The p-quantile (0 <= p <= 1) of `values` by linear interpolation between order
 // statistics at p * (n - 1); reorders `values`. Not-a-number for none.

@@ -3,11 +3,18 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <algorithm>
+
+#include "metrology/uncertainty_pool.hpp"
 
 namespace tav::results::qt {
 
 UncertaintyWorker::UncertaintyWorker(analyzer::AnalyzerWindow& window, ResultsBook* book, metrology::MeterModel meter)
-    : window_(window), book_(book), meter_(meter), thread_([this] { run(); }) {
+    : window_(window), book_(book), meter_(meter) {
+  const std::size_t threads =
+      std::clamp<std::size_t>(metrology::ProcessorCount() - 1, 1, static_cast<std::size_t>(analyzer::kLastRow));
+  threads_.reserve(threads);
+  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
   window_.onUncertaintyWanted = [this](const analyzer::AnalyzerWindow::UncertaintyRequest& r) { request(r); };
 }
 
@@ -17,8 +24,8 @@ UncertaintyWorker::~UncertaintyWorker() {
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
-  wake_.notify_one();
-  thread_.join();
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
 }
 
 void UncertaintyWorker::setMeter(const metrology::MeterModel& meter) {
@@ -38,6 +45,7 @@ void UncertaintyWorker::request(const analyzer::AnalyzerWindow::UncertaintyReque
 }
 
 void UncertaintyWorker::run() {
+  metrology::UncertaintyBuffers buffers;
   for (;;) {
     Job job;
     {
@@ -58,7 +66,7 @@ void UncertaintyWorker::run() {
       unanswered_.fetch_sub(1);  // nothing to show: the evaluation took the last notes away
       continue;
     }
-    const metrology::RowUncertainty u = metrology::ComputeRowUncertainty(job.input, job.meter);
+    const metrology::RowUncertainty u = metrology::ComputeRowUncertainty(job.input, job.meter, buffers);
     // Queued to this object: dropped unseen should the worker be gone by then.
     QMetaObject::invokeMethod(
         this, [this, job, u] { deliver(job, u); }, Qt::QueuedConnection);

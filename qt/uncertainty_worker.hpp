@@ -1,7 +1,8 @@
-// The analyzer rows' uncertainty, computed on a thread of its own so that no evaluation
-// waits for it: of the requests of one row only the latest counts, and each result is
-// handed back on the UI thread to the window (and to the results book) unless a newer
-// evaluation of the row has come meanwhile.
+// The analyzer rows' uncertainty, computed on threads of its own so that no evaluation
+// waits for it: the rows of a Calc All side by side, one processor left to the UI. Of the
+// requests of one row only the latest counts, and each result is handed back on the UI
+// thread to the window (and to the results book) unless a newer evaluation of the row
+// has come meanwhile.
 #pragma once
 
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "metrology/meter_model.hpp"
 #include "results/results_book.hpp"
@@ -54,8 +56,8 @@ class UncertaintyWorker final : public QObject {
   std::condition_variable wake_;
   std::array<std::optional<Job>, analyzer::kLastRow + 1> pending_{};  // index r is row r
   bool stop_ = false;
-  std::atomic<int> unanswered_{0};  // requests taken and not yet answered or dropped
-  std::thread thread_;              // last: it starts once everything above exists
+  std::atomic<int> unanswered_{0};    // requests taken and not yet answered or dropped
+  std::vector<std::thread> threads_;  // last: they start once everything above exists
 };
 
 }  // namespace tav::results::qt

@@ -224,6 +224,37 @@ TEST(BatchMeterOption, CsvEndsEachLineWithTheRowsIntervalsAndVerdict) {
             ",\"uncertainty\":null,\"illConditioned\":false,\"undetermined\":[]");
 }
 
+// Far more lines than are computed at once: each line keeps its place and its own
+// intervals, and a bad line stops the run with every earlier line written.
+TEST(BatchMeterOption, ManyLinesComeOutInTheirOrderUpToABadOne) {
+  const std::vector<std::vector<std::string>> distinct = {{"3.6", "0.3", "0.5", "0.5"},
+                                                          {"4.2", "0.3129", "0.1892", "1.032"},
+                                                          {"7.1", "0", "0", "0"},
+                                                          {"14.2", "0.61", "0.2", "0.3"},
+                                                          {"21", "0.0004", "0.002", "0.0017"}};
+  std::vector<std::string> want;
+  for (const auto& r : distinct) {
+    const Outcome one = Batch({"--meter", "0.5,0.001"}, r[0] + "," + r[1] + "," + r[2] + "," + r[3] + "\n");
+    const std::vector<std::string> lines = Split(one.out, "\r\n");
+    want.push_back(lines[1].substr(lines[1].find(',')));  // without the line number
+  }
+  std::string input;
+  constexpr std::size_t kLines = 301;
+  for (std::size_t i = 0; i < kLines; ++i) {
+    const auto& r = distinct[(i * 7) % distinct.size()];
+    input += r[0] + "," + r[1] + "," + r[2] + "," + r[3] + "\n";
+  }
+  input += "3.6,0.3,0.5\n";
+  const Outcome o = Batch({"--meter", "0.5,0.001"}, input);
+  EXPECT_EQ(o.code, kExitFailure);
+  EXPECT_EQ(o.err.rfind("tavrelle-cli batch: line 302: ", 0), 0u) << o.err;
+  const std::vector<std::string> lines = Split(o.out, "\r\n");
+  ASSERT_EQ(lines.size(), kLines + 2);  // the header, the lines, and nothing after the last line end
+  for (std::size_t i = 0; i < kLines; ++i) {
+    EXPECT_EQ(lines[i + 1], std::to_string(i + 1) + want[(i * 7) % distinct.size()]) << i;
+  }
+}
+
 TEST(BatchMeterOption, JsonObjectsEndWithTheMembersOfRow) {
   const Outcome plain = Batch({"--format", "json"}, BatchInput());
   const Outcome o = Batch({"--format", "json", "--meter", "0.5,0.001"}, BatchInput());

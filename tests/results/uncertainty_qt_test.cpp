@@ -80,6 +80,34 @@ TEST_F(UncertaintyWorkerTest, ANewMeterComputesEveryEvaluatedRowAgain) {
   EXPECT_EQ(book.row(3).uncertainty->z.width(), 0);
 }
 
+// The rows of a Calc All are computed side by side: each still gets its own intervals.
+TEST_F(UncertaintyWorkerTest, EveryRowOfACalcAllGetsItsOwnIntervals) {
+  UncertaintyWorker worker(window, &book, metrology::kDefaultMeter);
+  toolkit::Form& form = window.form();
+  for (int i = 1; i <= 8; ++i) {
+    const std::string d = std::to_string(i);
+    form.get<toolkit::TextBox>("Freq" + d).userEdit(std::to_string(2 * i));
+    form.get<toolkit::TextBox>("Vrv" + d + "txt").userEdit("0.3");
+    form.get<toolkit::TextBox>("Vrm" + d + "txt").userEdit(std::to_string(0.4 + 0.02 * i));
+    form.get<toolkit::TextBox>("Vz" + d + "txt").userEdit(std::to_string(0.7 - 0.03 * i));
+  }
+  form.get<toolkit::CommandButton>("btnCalcAll").click();
+  ASSERT_TRUE(worker.waitUntilIdle(60s));
+  for (int i = 1; i <= 8; ++i) {
+    SCOPED_TRACE(i);
+    const analyzer::RowResult& r = book.row(i);
+    ASSERT_TRUE(r.uncertainty.has_value());
+    const metrology::UncertainRow alone{
+        {r.freq, r.vrv, r.vrm, r.vz}, {r.rm, 95000, 1, 1, 1, 2.2e-8, 4 * std::atan(1.0)}, r.mode};
+    const metrology::RowUncertainty want = metrology::ComputeRowUncertainty(alone, metrology::kDefaultMeter);
+    for (const metrology::IntervalCell& cell : metrology::kIntervalCells) {
+      EXPECT_EQ(((*r.uncertainty).*cell.interval).lo, (want.*cell.interval).lo) << cell.key;
+      EXPECT_EQ(((*r.uncertainty).*cell.interval).hi, (want.*cell.interval).hi) << cell.key;
+    }
+    EXPECT_EQ(label("RO" + std::to_string(i)).note(), analyzer::NotesOf(want).rho);
+  }
+}
+
 TEST_F(UncertaintyWorkerTest, ARowWithoutReadingsGetsNoInterval) {
   UncertaintyWorker worker(window, &book, metrology::kDefaultMeter);
   solver.solve(4, "Cp", "3.6", "0.3", "0.5", "0.5");

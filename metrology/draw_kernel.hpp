@@ -1,0 +1,47 @@
+// The solver over a block of draws at once, phase by phase (the detector corrections,
+// the triangle, the angle, its cosine and sine, the circuits), so that each phase runs
+// on vectors. The formulas are the solver's own, in its order of operations; only the
+// logarithm, arctangent, sine and cosine come from vector routines, within a few ulp of
+// the scalar ones. The kernel is chosen at run time by what the processor offers.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "engine/impedance_solver.hpp"
+#include "engine/row_mode.hpp"
+#include "metrology/row_uncertainty.hpp"
+
+namespace tav::metrology::kernel {
+
+inline constexpr std::size_t kBlock = 256;
+
+struct RowConstants {
+  double freq = 0;
+  engine::SolverParameters parameters;
+  engine::RowMode mode = engine::RowMode::Ls;
+  bool nanofarads = false;
+};
+
+// kBlock draws of the readings in, the nine cells' values of each draw out, in the cells'
+// order (as the row uncertainty's cells take them). All kBlock lanes are solved.
+struct Block {
+  alignas(64) std::array<double, kBlock> vrv, vrm, vz;
+  alignas(64) std::array<std::array<double, kBlock>, kCellCount> cells;
+};
+
+using SolveBlockFunction = void (*)(const RowConstants& row, Block& block);
+
+// The scalar solver's own results, draw by draw: the definition the others are held to.
+void SolveBlockScalar(const RowConstants& row, Block& block);
+// Two lanes at a time, on every x86-64 processor.
+void SolveBlockSse2(const RowConstants& row, Block& block);
+// Four lanes at a time, where the processor has AVX2.
+void SolveBlockAvx2(const RowConstants& row, Block& block);
+
+// The fastest kernel this processor runs: the scalar one where no vector kernel is built.
+SolveBlockFunction FastestSolveBlock();
+// Its name: "avx2", "sse2" or "scalar".
+const char* FastestSolveBlockName();
+
+}  // namespace tav::metrology::kernel

@@ -1,0 +1,75 @@
+#include <cmath>
+#include <utility>
+
+#include "metrology/draw_kernel.hpp"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+// glibc's vector routines (libmvec), two lanes.
+extern "C" {
+__m128d _ZGVbN2v_log(__m128d);
+__m128d _ZGVbN2v_atan(__m128d);
+__m128d _ZGVbN2v_sin(__m128d);
+__m128d _ZGVbN2v_cos(__m128d);
+}
+#endif
+
+namespace tav::metrology::kernel {
+
+#if defined(__x86_64__)
+namespace {
+
+template <__m128d (*F)(__m128d)>
+void InPlace(double* v) {
+  for (std::size_t i = 0; i < kBlock; i += 2) _mm_store_pd(v + i, F(_mm_load_pd(v + i)));
+}
+void VectorLog(double* v) { InPlace<_ZGVbN2v_log>(v); }
+void VectorAtan(double* v) { InPlace<_ZGVbN2v_atan>(v); }
+void VectorSin(double* v) { InPlace<_ZGVbN2v_sin>(v); }
+void VectorCos(double* v) { InPlace<_ZGVbN2v_cos>(v); }
+
+}  // namespace
+
+#define KERNEL_NAME SolveBlockSse2
+#include "metrology/draw_kernel_body.inc"
+#undef KERNEL_NAME
+
+#else
+void SolveBlockSse2(const RowConstants& row, Block& block) { SolveBlockScalar(row, block); }
+#endif
+
+void SolveBlockScalar(const RowConstants& row, Block& b) {
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    const engine::ImpedanceResult s = engine::SolveImpedance({row.freq, b.vrv[i], b.vrm[i], b.vz[i]}, row.parameters);
+    const double sign = row.mode == engine::RowMode::Ls ? 1.0 : -1.0;
+    b.cells[0][i] = s.zmag;
+    b.cells[1][i] = sign * s.angZ;
+    b.cells[2][i] = s.r;
+    b.cells[3][i] = sign * s.x;
+    b.cells[4][i] = row.mode == engine::RowMode::Cp ? s.rp : s.r;
+    b.cells[5][i] = row.mode == engine::RowMode::Ls   ? s.ls
+                    : row.mode == engine::RowMode::Cp ? s.cp
+                    : row.nanofarads                  ? s.cs / 1000
+                                                      : s.cs;
+    b.cells[6][i] = row.mode == engine::RowMode::Ls ? s.q : s.d;
+    b.cells[7][i] = s.swr;
+    b.cells[8][i] = s.rho;
+  }
+}
+
+SolveBlockFunction FastestSolveBlock() {
+#if defined(__x86_64__)
+  static const SolveBlockFunction chosen = __builtin_cpu_supports("avx2") ? SolveBlockAvx2 : SolveBlockSse2;
+  return chosen;
+#else
+  return SolveBlockScalar;
+#endif
+}
+
+const char* FastestSolveBlockName() {
+  const SolveBlockFunction f = FastestSolveBlock();
+  return f == SolveBlockAvx2 ? "avx2" : f == SolveBlockSse2 ? "sse2" : "scalar";
+}
+
+}  // namespace tav::metrology::kernel

@@ -1,0 +1,120 @@
+// The vector kernels against the scalar solver they are held to: lane by lane on a block
+// of varied readings, and as the intervals and verdicts of whole rows.
+#include "metrology/draw_kernel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "metrology/row_uncertainty.hpp"
+
+namespace tav::metrology {
+namespace {
+
+using engine::RowMode;
+
+const engine::SolverParameters kParameters{51.4, 95000, 1, 1, 1, 2.2e-8, 4 * std::atan(1.0)};
+
+struct Readings {
+  const char* kind;
+  double vrv, vrm, vz;
+};
+
+// Fitting triangles, folded ones, impossible ones (clamped), near-zero readings, a
+// reading of 0 and one whose correction has no value.
+const Readings kReadings[] = {
+    {"fits", 0.3, 0.5, 0.5},          {"fits", 0.3129, 0.1892, 1.032},
+    {"fits", 0.61, 0.9, 0.3},         {"folded", 0.2, 0.2, 0.9},
+    {"folded", 0.01, 0.5, 0.45},      {"clamped", 0.9, 0.3, 0.4},
+    {"clamped", 1.5, 0.1, 0.1},       {"nearZero", 0.0004, 0.002, 0.0017},
+    {"nearZero", 1e-7, 1e-7, 0.0003}, {"zero", 0, 0.5, 0.5},
+    {"zeroVrm", 0.3, 0, 0.5},         {"negative", -0.3, 0.5, -0.2},
+};
+
+// The two agree to a few ulp, or are alike where not finite.
+void ExpectAlike(double vector, double scalar, const std::string& what) {
+  if (!std::isfinite(scalar)) {
+    EXPECT_EQ(std::isnan(vector), std::isnan(scalar)) << what << ": " << vector << " vs " << scalar;
+    if (!std::isnan(scalar)) {
+      EXPECT_EQ(vector, scalar) << what;
+    }
+    return;
+  }
+  EXPECT_NEAR(vector, scalar, 1e-12 * std::fabs(scalar) + 1e-300) << what;
+}
+
+TEST(DrawKernel, EveryLaneIsTheScalarSolversInEveryMode) {
+  std::vector<std::pair<const char*, kernel::SolveBlockFunction>> kernels = {{"sse2", kernel::SolveBlockSse2}};
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) kernels.emplace_back("avx2", kernel::SolveBlockAvx2);
+#endif
+  for (const RowMode mode : {RowMode::Ls, RowMode::Cs, RowMode::Cp}) {
+    for (const bool nanofarads : {false, true}) {
+      const kernel::RowConstants row{3.6, kParameters, mode, nanofarads};
+      kernel::Block in;
+      for (std::size_t i = 0; i < kernel::kBlock; ++i) {
+        const Readings& r = kReadings[i % std::size(kReadings)];
+        const double scale = 1 + 0.01 * static_cast<double>(i / std::size(kReadings));
+        in.vrv[i] = r.vrv * scale;
+        in.vrm[i] = r.vrm * scale;
+        in.vz[i] = r.vz;
+      }
+      kernel::Block scalar = in;
+      kernel::SolveBlockScalar(row, scalar);
+      for (const auto& [name, solve] : kernels) {
+        kernel::Block vector = in;
+        solve(row, vector);
+        for (std::size_t i = 0; i < kernel::kBlock; ++i) {
+          for (std::size_t k = 0; k < kCellCount; ++k) {
+            ExpectAlike(vector.cells[k][i], scalar.cells[k][i],
+                        std::string(name) + " " + std::string(engine::Caption(mode)) + " " +
+                            kReadings[i % std::size(kReadings)].kind + " lane " + std::to_string(i) + " " +
+                            std::string(kIntervalCells[k].key));
+          }
+        }
+      }
+    }
+  }
+  EXPECT_NE(std::string(kernel::FastestSolveBlockName()), "");
+}
+
+// Whole rows: each interval end within 1e-9 of its width of the scalar computation (equal
+// where the width is 0), and the same verdicts, on meters fine and coarse.
+TEST(DrawKernel, RowsHaveTheScalarIntervalsAndVerdicts) {
+  UncertaintyBuffers buffers;
+  for (const MeterModel& meter : {kDefaultMeter, MeterModel{3, 0.01}, MeterModel{0, 0}}) {
+    for (const RowMode mode : {RowMode::Ls, RowMode::Cs, RowMode::Cp}) {
+      for (const Readings& r : kReadings) {
+        const UncertainRow row{
+            {7.1, engine::ZeroSubstituted(r.vrv), engine::ZeroSubstituted(r.vrm), engine::ZeroSubstituted(r.vz)},
+            kParameters,
+            mode};
+        SCOPED_TRACE(std::string(r.kind) + " " + std::string(engine::Caption(mode)) + " meter " +
+                     std::to_string(meter.gainPercent));
+        const RowUncertainty fast =
+            ComputeRowUncertainty(row, meter, buffers, kUncertaintySamples, kUncertaintySeed, DrawSolver::Fastest);
+        const RowUncertainty scalar =
+            ComputeRowUncertainty(row, meter, buffers, kUncertaintySamples, kUncertaintySeed, DrawSolver::Scalar);
+        for (const IntervalCell& cell : kIntervalCells) {
+          const Interval& f = fast.*cell.interval;
+          const Interval& s = scalar.*cell.interval;
+          if (std::isnan(s.lo)) {
+            EXPECT_TRUE(std::isnan(f.lo)) << cell.key;
+            continue;
+          }
+          EXPECT_NEAR(f.lo, s.lo, 1e-9 * s.width()) << cell.key;
+          EXPECT_NEAR(f.hi, s.hi, 1e-9 * s.width()) << cell.key;
+        }
+        EXPECT_EQ(fast.illConditioned, scalar.illConditioned);
+        EXPECT_EQ(fast.undetermined, scalar.undetermined);
+        EXPECT_EQ(fast.leftOut, scalar.leftOut);
+        EXPECT_EQ(fast.lcInNanofarads, scalar.lcInNanofarads);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tav::metrology
