@@ -116,7 +116,7 @@ void setColors(QWidget* w, QPalette::ColorRole backRole, const toolkit::Color& b
   const QPalette system = QApplication::palette(w);
   QPalette pal = w->palette();
   pal.setColor(backRole, colorFor(back, system));
-  pal.setColor(foreRole, colorFor(fore, system));
+  pal.setColor(foreRole, textColorFor(fore, back, system));
   w->setPalette(pal);
 }
 

@@ -70,6 +70,65 @@ QColor colorFor(const toolkit::Color& color, const QPalette& palette) {
   return QColor::fromRgb(static_cast<QRgb>(0xFF000000u | (color.rgb & 0xFFFFFFu)));
 }
 
+namespace {
+double linear(double channel) {
+  return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+double luminance(const QColor& c) {
+  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+// The text role a palette pairs with one of its background roles.
+QPalette::ColorRole textRoleOn(toolkit::SystemColor back) {
+  switch (back) {
+    case toolkit::SystemColor::WindowBackground:
+      return QPalette::Text;
+    case toolkit::SystemColor::ButtonFace:
+      return QPalette::ButtonText;
+    case toolkit::SystemColor::ThreeDLight:
+    case toolkit::SystemColor::WindowText:
+      return QPalette::WindowText;
+  }
+  return QPalette::WindowText;
+}
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor textColorFor(const toolkit::Color& fore, const toolkit::Color& back, const QPalette& palette) {
+  const QColor background = colorFor(back, palette);
+  const QColor black(Qt::black);
+  const QColor white(Qt::white);
+  const QColor legible = contrastRatio(black, background) >= contrastRatio(white, background) ? black : white;
+  QColor text;
+  if (!fore.isSystem) {
+    text = colorFor(fore, palette);
+  } else if (back.isSystem) {
+    text = palette.color(QPalette::Active, textRoleOn(back.role));
+  } else {
+    text = legible;
+  }
+  return contrastRatio(text, background) >= kMinimumTextContrast ? text : legible;
+}
+
+QColor gridColorFor(const QPalette& palette) {
+  const QColor base = palette.color(QPalette::Active, QPalette::Base);
+  const QColor mid = palette.color(QPalette::Active, QPalette::Mid);
+  if (contrastRatio(mid, base) >= kMinimumGridContrast) return mid;
+  const QColor text = palette.color(QPalette::Active, QPalette::Text);
+  QColor grey = mid;
+  for (int step = 1; step <= 10 && contrastRatio(grey, base) < kMinimumGridContrast; ++step) {
+    const double t = step / 10.0;
+    grey = QColor::fromRgbF(static_cast<float>(base.redF() + (text.redF() - base.redF()) * t),
+                            static_cast<float>(base.greenF() + (text.greenF() - base.greenF()) * t),
+                            static_cast<float>(base.blueF() + (text.blueF() - base.blueF()) * t));
+  }
+  return grey;
+}
+
 Qt::Alignment alignmentFor(toolkit::Align align) {
   switch (align) {
     case toolkit::Align::Left:

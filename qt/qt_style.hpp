@@ -32,7 +32,26 @@ QPoint lineEnd(const toolkit::ControlDesign& design);
 QFont fontFor(const toolkit::Font& font);
 
 QColor colorFor(const toolkit::Color& color, const QPalette& palette);
+
+// The contrast ratio of two colours as WCAG 2 defines it, from 1 (equal) to 21 (black
+// on white); body text wants 4.5 or more.
+double contrastRatio(const QColor& a, const QColor& b);
+inline constexpr double kMinimumTextContrast = 4.5;
+
+// The colour a control's text is drawn in over `back` (both from its design). A text in
+// a colour of the palette over a fixed background, such as the light yellow of the
+// reading boxes, is black or white, whichever reads on it, since a dark palette's text
+// is light; over a palette background it takes the text role that goes with that
+// background. A fixed text colour keeps its meaning unless it would not read, and no
+// text ends below kMinimumTextContrast.
+QColor textColorFor(const toolkit::Color& fore, const toolkit::Color& back, const QPalette& palette);
 QPalette::ColorRole roleFor(toolkit::SystemColor role);
+
+// The lines of a chart's grid and axes over the palette's Base: its Mid where that stands
+// out (a light palette), else a grey between Base and Text that does (a dark palette's
+// Mid is all but its Base).
+QColor gridColorFor(const QPalette& palette);
+inline constexpr double kMinimumGridContrast = 1.8;
 
 Qt::Alignment alignmentFor(toolkit::Align align);
 

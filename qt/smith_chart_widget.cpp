@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "qt/qt_style.hpp"
 #include "results/smith.hpp"
 #include "results/uncertainty_region.hpp"
 #include "toolkit/toolkit.hpp"
@@ -154,7 +155,7 @@ const QPixmap& SmithChartWidget::grid() const {
 
   QPainterPath unit;
   unit.addEllipse(c, rad, rad);
-  const QColor gridColor = palette().color(QPalette::Mid);
+  const QColor gridColor = tav::qt::gridColorFor(palette());
   p.setPen(QPen(gridColor, 1));
   p.setBrush(Qt::NoBrush);
   p.drawPath(unit);
@@ -198,7 +199,7 @@ void SmithChartWidget::paintEvent(QPaintEvent*) {
     p.drawLine(at, to);
   }
   for (const auto& m : markers_) {
-    p.setPen(QPen(Qt::black, 1));
+    p.setPen(QPen(palette().color(QPalette::Text), 1));
     p.setBrush(markerColor());
     p.drawEllipse(toWidget(m.gammaRe, m.gammaIm), kMarkerRadius, kMarkerRadius);
   }

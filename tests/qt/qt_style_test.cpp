@@ -4,6 +4,15 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QStyle>
+#include <string>
+#include <vector>
+
+#include "windows/analyzer/analyzer_design.hpp"
+#include "windows/analyzer/uncertainty_notes.hpp"
+#include "windows/calibration/calibration_design.hpp"
+#include "windows/frame/help_window.hpp"
+#include "windows/frame/options_window.hpp"
 
 namespace tav::qt {
 namespace {
@@ -165,6 +174,106 @@ TEST(GrownRect, GrowsAlongItsAlignmentIntoFreeRoomOnly) {
             QRect(24, 0, 73, 24));
   // Never smaller than designed.
   EXPECT_EQ(grownRect(radio, QSize(10, 10), Qt::AlignLeft, bounds, {}), radio);
+}
+
+// ---- text colours in light and dark palettes ----
+
+// The desktop's light palette, and the dark one Qt's gtk3 platform theme gives under
+// GTK_THEME=Adwaita:dark, role by role.
+QPalette lightPalette() { return QApplication::style()->standardPalette(); }
+QPalette darkPalette() {
+  QPalette p;
+  const std::pair<QPalette::ColorRole, const char*> roles[] = {
+      {QPalette::WindowText, "#f0f0f0"}, {QPalette::Button, "#323232"},     {QPalette::Light, "#4b4b4b"},
+      {QPalette::Midlight, "#2a2a2a"},   {QPalette::Dark, "#212121"},       {QPalette::Mid, "#262626"},
+      {QPalette::Text, "#f0f0f0"},       {QPalette::ButtonText, "#f0f0f0"}, {QPalette::Base, "#242424"},
+      {QPalette::Window, "#323232"},     {QPalette::Shadow, "#191919"}};
+  for (const auto& [role, color] : roles) p.setColor(role, QColor(color));
+  return p;
+}
+
+TEST(ContrastRatio, FollowsTheDefinition) {
+  EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+  EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
+  EXPECT_NEAR(contrastRatio(QColor("#777777"), QColor("#777777")), 1.0, 1e-9);
+  // #767676 on white is the lightest grey that reaches 4.5.
+  EXPECT_NEAR(contrastRatio(QColor("#767676"), Qt::white), 4.54, 0.01);
+  EXPECT_NEAR(contrastRatio(QColor("#FFFFC0"), QColor("#f0f0f0")), 1.10,
+              0.01);  // the reading boxes as a dark palette drew them
+}
+
+struct TextColorCase {
+  const char* what;
+  Color fore;
+  Color back;
+  bool dark;
+  QColor expected;
+};
+
+class TextColor : public ::testing::TestWithParam<TextColorCase> {};
+
+TEST_P(TextColor, ReadsOnItsBackground) {
+  const TextColorCase& c = GetParam();
+  const QPalette palette = c.dark ? darkPalette() : lightPalette();
+  EXPECT_EQ(textColorFor(c.fore, c.back, palette).name(), c.expected.name());
+}
+
+const Color kText = Color::system(SystemColor::WindowText);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextColor,
+    ::testing::Values(
+        TextColorCase{"yellow_box_dark", kText, Color::fromRgb(0xFFFFC0), true, Qt::black},
+        TextColorCase{"grey_heading_dark", kText, Color::fromRgb(0xE0E0E0), true, Qt::black},
+        TextColorCase{"white_cell_light", kText, Color::fromRgb(0xFFFFFF), false, Qt::black},
+        TextColorCase{"dark_fixed_back", kText, Color::fromRgb(0x202020), false, Qt::white},
+        TextColorCase{"box_on_base_dark", kText, Color::system(SystemColor::WindowBackground), true, QColor("#f0f0f0")},
+        TextColorCase{"label_on_light_dark", kText, Color::system(SystemColor::ThreeDLight), true, QColor("#f0f0f0")},
+        TextColorCase{"fixed_red_kept", Color::fromRgb(0xC00000), Color::fromRgb(0xFFFFFF), true, QColor("#c00000")},
+        TextColorCase{"fixed_yellow_unreadable", Color::fromRgb(0xFFFF00), Color::fromRgb(0xFFFFFF), false, Qt::black},
+        TextColorCase{"fixed_grey_on_dark_base", Color::fromRgb(0x404040), Color::system(SystemColor::WindowBackground),
+                      true, Qt::white}),
+    [](const ::testing::TestParamInfo<TextColorCase>& info) { return std::string(info.param.what); });
+
+// Every text of every window, on each background it can have, in both palettes.
+TEST(TextColor, EveryControlOfEveryWindowReadsInLightAndDarkPalettes) {
+  const std::vector<toolkit::FormDesign> windows = {analyzer::AnalyzerDesign(), calibration::CalibrationDesign(),
+                                                    frame::Help::Design(), frame::OptionForm::Design()};
+  // What the program paints a label with beyond its design: a folded angle, an
+  // ill-conditioned row, and the white that clears them.
+  const Color marks[] = {Color::fromRgb(analyzer::kFoldedRgb), Color::fromRgb(analyzer::kIllConditionedRgb),
+                         Color::fromRgb(analyzer::kWhiteRgb)};
+  for (const bool dark : {false, true}) {
+    const QPalette palette = dark ? darkPalette() : lightPalette();
+    for (const toolkit::FormDesign& window : windows) {
+      for (const ControlDesign& d : window.controls) {
+        if (d.kind != ControlKind::TextBox && d.kind != ControlKind::Label) continue;
+        std::vector<Color> backs = {d.back};
+        if (d.kind == ControlKind::Label) backs.insert(backs.end(), std::begin(marks), std::end(marks));
+        for (const Color& back : backs) {
+          const QColor text = textColorFor(d.fore, back, palette);
+          const QColor under = colorFor(back, palette);
+          EXPECT_GE(contrastRatio(text, under), kMinimumTextContrast)
+              << window.name << "." << d.name << (dark ? " dark: " : " light: ") << text.name().toStdString() << " on "
+              << under.name().toStdString();
+          if (!back.isSystem) {
+            EXPECT_EQ(under.rgb() & 0xFFFFFFu, back.rgb) << d.name;  // the colours keep their meaning
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(GridColor, StandsOutOnTheChartInBothPalettes) {
+  const QPalette light = lightPalette();
+  EXPECT_EQ(gridColorFor(light), light.color(QPalette::Mid));  // as it always looked
+  for (const QPalette& palette : {light, darkPalette()}) {
+    const QColor grid = gridColorFor(palette);
+    EXPECT_GE(contrastRatio(grid, palette.color(QPalette::Base)), kMinimumGridContrast) << grid.name().toStdString();
+    // Still a grid, not a text: fainter than the labels over it.
+    EXPECT_LT(contrastRatio(grid, palette.color(QPalette::Base)),
+              contrastRatio(palette.color(QPalette::Text), palette.color(QPalette::Base)));
+  }
 }
 
 }  // namespace
