@@ -296,14 +296,6 @@ TEST_P(EnterInARowBoxTest, EvaluatesThatRowKeepingItsMode) {
 INSTANTIATE_TEST_SUITE_P(EveryBoxOfTheRow, EnterInARowBoxTest,
                          ::testing::Values("Freq3", "Vrv3txt", "Vrm3txt", "Vz3txt"));
 
-// The name of row `row`'s |Z| cell, built without "Z" + std::to_string(row), on which
-// g++ 12's optimiser warns of an overlapping copy that cannot happen.
-std::string ZCell(int row) {
-  std::string name(1, 'Z');
-  name += std::to_string(row);
-  return name;
-}
-
 TEST_F(RowEvaluationTest, EnterElsewhereEvaluatesNothing) {
   // The parameter bar, a hidden box, and no focus at all.
   for (toolkit::Control* focus :
