@@ -1,10 +1,22 @@
 #include "metrology/uncertainty_pool.hpp"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <utility>
 
 namespace tav::metrology {
 
 std::size_t ProcessorCount() {
+#if defined(__linux__)
+  // The processors this process may run on (taskset, cgroups), not all the machine has.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<std::size_t>(CPU_COUNT(&set));
+  }
+#endif
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : n;
 }

@@ -20,7 +20,7 @@ class UncertaintyPool {
   // Runs on a pool thread once the row's uncertainty is known.
   using Done = std::function<void(const RowUncertainty&)>;
 
-  // `threads` of 0 takes one for each processor the system reports (at least one).
+  // `threads` of 0 takes one for each processor the process may run on.
   explicit UncertaintyPool(std::size_t threads = 0);
   // Drops the rows not yet begun and waits for those being computed.
   ~UncertaintyPool();
@@ -46,7 +46,7 @@ class UncertaintyPool {
   std::vector<std::thread> threads_;  // last: they start once everything above exists
 };
 
-// The number of processors the system reports, at least 1.
+// The number of processors this process may run on, at least 1.
 std::size_t ProcessorCount();
 
 }  // namespace tav::metrology

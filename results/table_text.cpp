@@ -91,7 +91,8 @@ std::vector<std::string> ResultsTableLine(const analyzer::RowResult& r, bool wit
       ls ? "" : FormatNumber(cp ? r.cp : r.cs, "###0.#0"),
       ls ? FormatNumber(r.q, "###0.#0") : "",
       ls ? "" : FormatNumber(r.d, "###0.#0"),
-      FormatNumber(r.swr, "##0.#0"),
+      // The window shows ">100" from 100 on; a spreadsheet gets the number that says.
+      r.swr >= 100 ? std::string("100") : FormatNumber(r.swr, "##0.#0"),
       FormatNumber(r.rho, "#0.##0"),
   };
   if (withIntervals) {

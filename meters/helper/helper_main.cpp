@@ -135,6 +135,15 @@ Found ScanFor(sigrok::Context& context, const std::string& text) {
     if (::stat(port.c_str(), &st) != 0) Fail(protocol::kNoDevice, port);
     if (::access(port.c_str(), R_OK | W_OK) != 0 && errno == EACCES) Fail(protocol::kSerialPermission, port);
   }
+  // libserialport finds a port in sysfs by its name under /dev, so a stable link such as
+  // /dev/serial/by-id/... is handed over as the device it points to.
+  std::string realPort;
+  if (!port.empty()) {
+    if (char* real = ::realpath(port.c_str(), nullptr)) {
+      realPort = real;
+      std::free(real);
+    }
+  }
 
   Found found;
   std::map<const ConfigKey*, Glib::VariantBase> scanOptions;
@@ -149,7 +158,7 @@ Found ScanFor(sigrok::Context& context, const std::string& text) {
     if (configKey == nullptr) Fail(protocol::kBadOption, "unknown option " + key);
     Glib::VariantBase parsedValue;
     try {
-      parsedValue = configKey->parse_string(value);
+      parsedValue = configKey->parse_string(key == "conn" && !realPort.empty() ? realPort : value);
     } catch (const std::exception&) {
       Fail(protocol::kBadOption, "the option " + key + " takes no value like that");
     }

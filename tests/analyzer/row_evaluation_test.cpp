@@ -16,6 +16,13 @@ namespace {
 constexpr const char* kWhiteText = "#FFFFFF";
 constexpr const char* kFoldedText = "#FFC0C0";
 
+// Built by appending: GCC 12's optimiser warns falsely (-Wrestrict) on "Z" + to_string.
+std::string ZCell(int row) {
+  std::string name = "Z";
+  name += std::to_string(row);
+  return name;
+}
+
 class RowEvaluationTest : public AnalyzerWindowTest {
  protected:
   void SetUp() override {
@@ -198,7 +205,7 @@ TEST_F(RowEvaluationTest, CalcAllEvaluatesEveryRowUnderItsOwnMode) {
   EXPECT_EQ(label("LC3").caption(), "855.16pF");
   EXPECT_EQ(label("X3").caption(), "-51.10");
   // The start-up readings of rows 4 to 7 are evaluated too.
-  for (int row = 4; row <= 7; ++row) EXPECT_NE(label("Z" + std::to_string(row)).caption(), "- - - ") << row;
+  for (int row = 4; row <= 7; ++row) EXPECT_NE(label(ZCell(row)).caption(), "- - - ") << row;
 
   // The last-row results are row 8's: the folded one.
   EXPECT_EQ(window.state().RowIndex, 8);
@@ -297,14 +304,14 @@ TEST_F(RowEvaluationTest, EnterElsewhereEvaluatesNothing) {
         static_cast<toolkit::Control*>(nullptr)}) {
     EXPECT_FALSE(window.form().pressKey(toolkit::Key::Enter, focus));
   }
-  for (int row = 1; row <= 8; ++row) EXPECT_EQ(label("Z" + std::to_string(row)).caption(), "- - - ") << row;
+  for (int row = 1; row <= 8; ++row) EXPECT_EQ(label(ZCell(row)).caption(), "- - - ") << row;
 }
 
 TEST_F(RowEvaluationTest, F9IsCalcAllWhereverTheFocusIs) {
   clickMode(2, 1);  // Cs
   typeRow(2, "3.6", "0.3", "0.5", "0.5");
   EXPECT_TRUE(window.form().pressKey(toolkit::Key::F9, &box("Rline")));
-  for (int row = 1; row <= 8; ++row) EXPECT_NE(label("Z" + std::to_string(row)).caption(), "- - - ") << row;
+  for (int row = 1; row <= 8; ++row) EXPECT_NE(label(ZCell(row)).caption(), "- - - ") << row;
   EXPECT_EQ(modeButton(2).caption(), "Cs");
   EXPECT_EQ(label("LC2").caption(), "865.09pF");
   // Escape and Ctrl+W leave the main window open: closing it saves and may end the run.

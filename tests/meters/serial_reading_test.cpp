@@ -78,6 +78,20 @@ TEST_F(SerialReading, PolledAndStreamingMetersDriftThenSettle) {
   EXPECT_EQ(o.texts[2], "0.01234");
 }
 
+TEST_F(SerialReading, APortNamedByALinkIsTheDeviceItPointsTo) {
+  // As /dev/serial/by-id/... names a USB serial cable whatever its ttyUSB number.
+  FakeSerialMeter meter({Protocol::MetexPolled, {{"0.333"}}});
+  FakeSerialMeter vrm({Protocol::Vc96Streaming, {{"0.250"}}});
+  FakeSerialMeter vz({Protocol::Vc96Streaming, {{"0.250"}}});
+  if (!meter.ok() || !vrm.ok() || !vz.ok()) GTEST_SKIP() << "no pseudo-terminals here (/dev/ptmx)";
+  const std::string link = ::testing::TempDir() + "by-id-" + std::to_string(::getpid());
+  ASSERT_EQ(::symlink(meter.port().c_str(), link.c_str()), 0);
+  const RowOutcome o = Read("metex-m3640d:conn=" + link + ":serialcomm=1200/8n2", vrm.MeterText(), vz.MeterText());
+  ::unlink(link.c_str());
+  ASSERT_TRUE(o.ok) << o.error;
+  EXPECT_EQ(o.texts, (std::array<std::string, 3>{"0.333", "0.25", "0.25"}));
+}
+
 TEST_F(SerialReading, EachFailureOfASerialMeter) {
   struct Case {
     const char* what;

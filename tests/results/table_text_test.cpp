@@ -131,11 +131,15 @@ TEST(ResultsTable, PlainNumbersUnderTheHeadingsUnitsAndOnlyTheModesOwnCells) {
       std::size_t used = 0;
       const double read = std::stod(cell, &used);
       EXPECT_EQ(used, cell.size()) << heading << " \"" << cell << "\" is not a plain number";
+      if (std::string_view(heading) == "SWR" && value >= 100) {
+        EXPECT_EQ(cell, "100");
+        continue;
+      }
       EXPECT_NEAR(read, value, std::string_view(heading) == "Angle (deg)" ? 0.051 : 0.0051) << heading;
     }
   }
-  EXPECT_GT(std::stod(ResultsTableLine(solver.solve(1, "Ls", "3.6", "0.25", "0.5", "0.26"), false, "")[column("SWR")]),
-            100);
+  EXPECT_GE(solver.solve(1, "Ls", "3.6", "0.25", "0.5", "0.26").swr, 100)
+      << "the SWR case must reach the window's >100";
 }
 
 TEST(ResultsTable, IntervalColumnsOnlyWhenAskedAndEmptyForARowWithout) {
