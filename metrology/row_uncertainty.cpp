@@ -334,7 +334,7 @@ RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& 
   // ill-conditioned however narrow its draws come out.
   u.illConditioned = outside || u.angZ.width() > kIllConditionedAngleWidth ||
                      static_cast<double>(u.leftOut) > kIllConditionedLeftOutShare * static_cast<double>(u.drawn) ||
-                     engine::SolveMagnitudeAndCosine(row.readings, row.parameters).clamped;
+                     own.clamped;
   return u;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QSocketNotifier>
 #include <array>
 #include <cerrno>
@@ -12,7 +13,9 @@
 #include <iostream>
 #include <memory>
 
+#include "qt/message_box.hpp"
 #include "qt/meter_dialog.hpp"
+#include "store/state_file.hpp"
 #include "store/state_path.hpp"
 #include "tavrelle/version.hpp"
 #include "windows/analyzer/analyzer_window.hpp"
@@ -53,8 +56,31 @@ DesktopApp::DesktopApp(const std::filesystem::path& programDir, const QString& s
   program_.showMessageBox = [this](const std::string& title, const std::string& text) {
     renderer_.showMessageBox(&program_.baseForm(), title, text);
   };
-  program_.base().get<analyzer::AnalyzerWindow>()->onStateFileNotSaved = [this](const std::string& problem) {
-    program_.reportNotSaved(problem);
+  auto* analyzerWindow = program_.base().get<analyzer::AnalyzerWindow>();
+  analyzerWindow->onStateFileNotSaved = [this](const std::string& problem) { program_.reportNotSaved(problem); };
+  program_.retrySave = [analyzerWindow] {
+    return analyzerWindow->WriteStateFileAgain() ? std::string() : analyzerWindow->stateFileProblem();
+  };
+  program_.saveAs = [analyzerWindow](const std::filesystem::path& path) {
+    std::string problem;
+    return analyzerWindow->SaveStateFileAs(path, problem) ? std::string() : problem;
+  };
+  program_.saveIfChanged = [analyzerWindow] {
+    if (!analyzerWindow->stateChangedSinceWritten() || analyzerWindow->WriteStateFileAgain()) return std::string();
+    return analyzerWindow->stateFileProblem();
+  };
+  program_.askNotSaved = [this](const std::string& title, const std::string& text) {
+    using Answer = frame::Program::NotSavedAnswer;
+    renderer_.flush();
+    const std::size_t pressed =
+        qt::askMessageBox(renderer_.window(program_.baseForm()), title, text, {"&Retry", "&Save As...", "&Discard"});
+    return pressed == 0 ? Answer::Retry : pressed == 1 ? Answer::SaveAs : Answer::Discard;
+  };
+  program_.askSaveAsPath = [this] {
+    const QString chosen =
+        saveAsDialog_(renderer_.window(program_.baseForm()), "Save Entries and Calibrations As",
+                      QDir::home().filePath(QString::fromStdString(std::string(store::kStateFileName))), QString());
+    return std::filesystem::path(chosen.toStdString());
   };
   program_.printError = [](const std::string& line) { std::cerr << line << std::endl; };
   // No one sees the windows on these platforms, so no one could answer a message box.

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "meters/meters.hpp"
@@ -50,6 +51,11 @@ class DesktopApp {
   void watchTerminationSignals();
 
   frame::Program& program() { return program_; }
+  // The save dialog of "Save As..." for a state file not written; tests put their own in.
+  std::function<QString(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)>&
+  saveAsDialog() {
+    return saveAsDialog_;
+  }
   qt::QtRenderer& renderer() { return renderer_; }
   results::qt::ResultsMenu& results() { return *results_; }
   results::qt::UncertaintyWorker& uncertainty() { return *uncertainty_; }
@@ -68,6 +74,8 @@ class DesktopApp {
   bool endRequested_ = false;
   bool closing_ = false;
   std::unique_ptr<QSettings> settings_;
+  std::function<QString(QWidget*, const QString&, const QString&, const QString&)> saveAsDialog_ =
+      results::qt::DesktopHooks::Dialogs().chooseSavePath;
   std::unique_ptr<results::qt::UncertaintyWorker> uncertainty_;  // goes before the book and the window
   std::unique_ptr<meters::Backend> meters_;
   std::unique_ptr<meters::qt::MeterReader> meterReader_;  // goes first: it cancels a reading

@@ -19,11 +19,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "store/module1.hpp"
+#include "store/state_file.hpp"
 #include "tavrelle/version.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "windows/calibration/calibration_window.hpp"
@@ -31,6 +34,7 @@
 namespace tav::desktop {
 namespace {
 
+using tav::testing::ReadBytes;
 using tav::testing::TempDir;
 
 // Sets environment variables for one test and puts back what was there.
@@ -181,6 +185,111 @@ TEST_F(DesktopAppTest, AStateFileThatCannotBeWrittenIsNamedWithTheReasonInAMessa
   EXPECT_TRUE(app->program().finished());
   EXPECT_EQ(app->program().exitStatus(), 1);
   EXPECT_TRUE(std::filesystem::is_directory(stateFile()));
+}
+
+// A slot saved in the calibration window after the main window closed reaches the state
+// file when the run ends.
+TEST_F(DesktopAppTest, ASlotSavedAfterTheMainWindowClosedIsWrittenWhenTheRunEnds) {
+  choose("menuCalibrate");
+  mainWindow()->close();
+  QApplication::processEvents();
+  ASSERT_TRUE(std::filesystem::exists(stateFile()));
+  const std::string atClose = ReadBytes(stateFile());
+  QWidget* calibration = windowOf(app->program().calibrateForm());
+  ASSERT_NE(calibration, nullptr);
+  auto* r1 = calibration->findChild<QLineEdit*>("R1txt");
+  ASSERT_NE(r1, nullptr);
+  r1->setText("47.5");
+  calibration->findChild<QPushButton*>("btnSave3")->click();
+  QApplication::processEvents();
+  EXPECT_EQ(ReadBytes(stateFile()), atClose) << "nothing is written while a window is open";
+  calibration->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(app->program().finished());
+  EXPECT_EQ(app->program().exitStatus(), 0);
+  store::StateFileValues values;
+  store::Module1 saved;
+  store::LoadStateFile(stateFile(), values, saved);
+  EXPECT_EQ(saved.CalR1[3], 47.5);
+  EXPECT_NE(ReadBytes(stateFile()), atClose);
+}
+
+// The message about a state file not written offers Retry, Save As... and Discard: a
+// Retry that fails again says so, Save As... writes the whole state to the file chosen
+// (the state file itself stays unwritten: status 1), and a Retry once the cause is gone
+// writes the state file.
+class NotSavedBoxTest : public DesktopAppTest {
+ protected:
+  std::vector<QStringList> buttonsSeen;
+  std::vector<QString> texts;
+  // Presses these buttons in turn, one per message box; `beforeLast` runs before the
+  // last press.
+  void answerWith(std::vector<QString> presses, std::function<void()> beforeLast = {}) {
+    pressed_ = std::move(presses);
+    beforeLast_ = std::move(beforeLast);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || pressed_.empty()) return;
+      QStringList names;
+      QAbstractButton* press = nullptr;
+      for (QAbstractButton* b : box->buttons()) {
+        const QString name = b->text().remove('&');
+        names << name;
+        if (name == pressed_.front()) press = b;
+      }
+      buttonsSeen.push_back(names);
+      texts.push_back(box->text());
+      pressed_.erase(pressed_.begin());
+      if (pressed_.empty() && beforeLast_) beforeLast_();
+      if (press != nullptr) press->click();
+    });
+    timer_.start(10);
+  }
+  void closeMainWindowWithRm(const char* rm) {
+    std::filesystem::create_directories(stateFile());  // a directory in its place
+    app->program().setAttended(true);
+    mainWindow()->findChild<QLineEdit*>("Rline")->setText(rm);
+    mainWindow()->close();
+    QApplication::processEvents();
+    timer_.stop();
+  }
+  static double RmIn(const std::filesystem::path& file) {
+    store::StateFileValues values;
+    store::Module1 module;
+    store::LoadStateFile(file, values, module);
+    return values.Rm;
+  }
+
+ private:
+  QTimer timer_;
+  std::vector<QString> pressed_;
+  std::function<void()> beforeLast_;
+};
+
+TEST_F(NotSavedBoxTest, ARetryThatFailsAsksAgainAndSaveAsKeepsTheStateElsewhere) {
+  const std::filesystem::path elsewhere = dir / "usb" / "RFinit";
+  std::filesystem::create_directories(elsewhere.parent_path());
+  app->saveAsDialog() = [&](QWidget*, const QString&, const QString&, const QString&) {
+    return QString::fromStdString(elsewhere.string());
+  };
+  answerWith({"Retry", "Save As..."});
+  closeMainWindowWithRm("50");
+  ASSERT_EQ(buttonsSeen.size(), 2u);
+  EXPECT_EQ(buttonsSeen[0], (QStringList{"Retry", "Save As...", "Discard"}));
+  EXPECT_TRUE(texts[1].contains(std::strerror(EISDIR))) << texts[1].toStdString();
+  EXPECT_EQ(RmIn(elsewhere), 50);
+  EXPECT_TRUE(std::filesystem::is_directory(stateFile()));
+  EXPECT_TRUE(app->program().finished());
+  EXPECT_EQ(app->program().exitStatus(), 1);
+}
+
+TEST_F(NotSavedBoxTest, ARetryOnceTheCauseIsGoneWritesTheStateFile) {
+  answerWith({"Retry"}, [this] { std::filesystem::remove(stateFile()); });
+  closeMainWindowWithRm("50");
+  ASSERT_EQ(buttonsSeen.size(), 1u);
+  EXPECT_EQ(RmIn(stateFile()), 50);
+  EXPECT_TRUE(app->program().finished());
+  EXPECT_EQ(app->program().exitStatus(), 0);
 }
 
 TEST_F(DesktopAppTest, AtTheEndOfASessionOrWithoutAScreenTheFailureIsOneLine) {

@@ -268,6 +268,98 @@ TEST_F(NotSavedTest, UnattendedItIsOneLineAndNoBox) {
   EXPECT_EQ(program.exitStatus(), 1);
 }
 
+// A person told of a state file not written may retry, save the state elsewhere or give
+// up; each answer is followed as far as it goes, and the exit status says whether the
+// state file itself was written in the end.
+TEST_F(NotSavedTest, APersonMayRetrySaveAsOrDiscard) {
+  using Answer = Program::NotSavedAnswer;
+  const std::string stillFull = "cannot write /home/me/.local/share/tavrelle/RFinit: still full";
+  const struct Case {
+    const char* name;
+    std::vector<Answer> answers;
+    std::vector<std::string> retries;  // what each Retry returns
+    std::vector<std::string> paths;    // what each Save As dialog gives ("" for Cancel)
+    std::vector<std::string> saved;    // what each Save As write returns
+    int exitStatus;
+    std::vector<std::string> pathsWritten;
+  } cases[] = {
+      {"retry mends it", {Answer::Retry}, {""}, {}, {}, 0, {}},
+      {"retry fails, then discard", {Answer::Retry, Answer::Discard}, {stillFull}, {}, {}, 1, {}},
+      {"save as after a cancelled dialog",
+       {Answer::SaveAs, Answer::SaveAs},
+       {},
+       {"", "/media/usb/RFinit"},
+       {""},
+       1,
+       {"/media/usb/RFinit"}},
+      {"save as fails, then retry",
+       {Answer::SaveAs, Answer::Retry},
+       {""},
+       {"/ro/RFinit"},
+       {"cannot write /ro/RFinit: Read-only file system"},
+       0,
+       {"/ro/RFinit"}},
+      {"discard", {Answer::Discard}, {}, {}, {}, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program p{dir.path() / "bin", WindowOf<FakeBase>(), WindowOf<FakeCalibration>()};
+    p.baseForm().onUnload = [&] { p.reportNotSaved(problem); };
+    std::vector<std::string> asked;
+    std::size_t answer = 0, retry = 0, path = 0, saved = 0;
+    std::vector<std::string> written;
+    p.askNotSaved = [&](const std::string& title, const std::string& text) {
+      EXPECT_EQ(title, "Tavrelle");
+      asked.push_back(text);
+      return answer < c.answers.size() ? c.answers[answer++] : Answer::Discard;
+    };
+    p.retrySave = [&] { return retry < c.retries.size() ? c.retries[retry++] : std::string("no more"); };
+    p.askSaveAsPath = [&] { return std::filesystem::path(path < c.paths.size() ? c.paths[path++] : ""); };
+    p.saveAs = [&](const std::filesystem::path& to) {
+      written.push_back(to.string());
+      return saved < c.saved.size() ? c.saved[saved++] : std::string("no more");
+    };
+    p.start();
+    p.baseForm().close();
+    EXPECT_EQ(answer, c.answers.size());
+    ASSERT_EQ(asked.size(), c.answers.size());
+    EXPECT_EQ(asked[0], "Your entries and calibrations were not saved.\r\n" + problem);
+    // A failed attempt names its own problem the next time.
+    if (c.retries.size() == 1 && !c.retries[0].empty()) {
+      EXPECT_NE(asked[1].find(c.retries[0]), std::string::npos);
+    }
+    if (!c.saved.empty() && !c.saved[0].empty()) {
+      EXPECT_NE(asked[1].find(c.saved[0]), std::string::npos);
+    }
+    EXPECT_EQ(written, c.pathsWritten);
+    EXPECT_EQ(p.exitStatus(), c.exitStatus);
+    EXPECT_TRUE(p.finished());
+  }
+}
+
+// At the end of the run the state is written again if it changed since, and a failure
+// then is told as any other.
+TEST_F(ProgramTest, TheEndOfTheRunWritesWhatChangedSinceTheMainWindowClosed) {
+  int checks = 0;
+  std::string failure;
+  program.saveIfChanged = [&] {
+    ++checks;
+    return failure;
+  };
+  std::vector<std::string> shown;
+  program.showMessageBox = [&](const std::string&, const std::string& text) { shown.push_back(text); };
+  program.start();
+  click("menuCalibrate");
+  program.baseForm().close();
+  EXPECT_EQ(checks, 0) << "the calibration window is still open";
+  failure = "cannot write /x/RFinit: Permission denied";
+  program.calibrateForm().close();
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(shown, std::vector<std::string>{"Your entries and calibrations were not saved.\r\n" + failure});
+  EXPECT_EQ(program.exitStatus(), 1);
+  EXPECT_EQ(quits, 1);
+}
+
 TEST_F(ProgramTest, MenusWorkAgainAfterTheMainWindowIsReopened) {
   program.start();
   click("menuHelp");

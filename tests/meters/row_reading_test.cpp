@@ -204,16 +204,22 @@ TEST_F(RowReading, OneMeterForAllThreeWaitsForTheProbesEachTime) {
   RowPlan plan;
   plan.single = meter.MeterText();
   plan.settleSeconds = 5;
-  std::unique_ptr<Job> job;
-  job = backend->ReadRow(plan, {nullptr,
-                                [&](Reading r) {
-                                  {
-                                    std::lock_guard lock(w.mutex);
-                                    w.moves.push_back(r);
-                                  }
-                                  job->Proceed();
-                                },
-                                [&](const RowOutcome& o) { w.Done(o); }});
+  std::unique_ptr<Job> job = backend->ReadRow(plan, {nullptr,
+                                                     [&](Reading r) {
+                                                       std::lock_guard lock(w.mutex);
+                                                       w.moves.push_back(r);
+                                                       w.cv.notify_all();
+                                                     },
+                                                     [&](const RowOutcome& o) { w.Done(o); }});
+  // The person answers each prompt from here: the first may come before ReadRow returns.
+  for (std::size_t proceeded = 0;;) {
+    w.WaitUntil([&] { return w.outcome.has_value() || w.moves.size() > proceeded; });
+    std::unique_lock lock(w.mutex);
+    if (w.outcome) break;
+    ++proceeded;
+    lock.unlock();
+    job->Proceed();
+  }
   const RowOutcome o = w.Get();
   job.reset();
   ASSERT_TRUE(o.ok) << o.error;

@@ -11,6 +11,7 @@
 
 #include "metrology/row_uncertainty.hpp"
 #include "store/module1.hpp"
+#include "store/state_file.hpp"
 #include "store/state_path.hpp"
 #include "toolkit/toolkit.hpp"
 #include "windows/analyzer/analyzer_design.hpp"
@@ -51,6 +52,17 @@ class AnalyzerWindow {
   bool stateFileWritten() const { return stateFileWritten_; }
   const std::string& stateFileProblem() const { return stateFileProblem_; }
   std::function<void(const std::string& problem)> onStateFileNotSaved;
+  // After the window has closed, what its unload step wrote stays: the window's
+  // entries as they were then, the slot table as it is now. Whether that differs from
+  // what the last write tried to put in the state file (a slot saved in the calibration
+  // window since); false while the window is open or has no state file.
+  bool stateChangedSinceWritten() const;
+  // Writes that state to the state file again; stateFileWritten and stateFileProblem
+  // say how it went.
+  bool WriteStateFileAgain();
+  // Writes the same state, in the same format, to the file at `path` instead; false,
+  // with `problem` saying which file and why, when it cannot.
+  bool SaveStateFileAs(const std::filesystem::path& path, std::string& problem) const;
 
   // The Results menu's commands. They survive the closing of the window; the items
   // themselves exist while it is open. (Calibrate and Help belong to the program,
@@ -174,6 +186,10 @@ class AnalyzerWindow {
   std::filesystem::path stateFilePath_;
   bool stateFileWritten_ = false;
   std::string stateFileProblem_;
+  // What the last unload step wrote (or tried to): the entries, where to, and the text.
+  std::optional<store::StateFileValues> unloadedValues_;
+  store::StateFileLocation unloadedLocation_;
+  std::string attemptedText_;
   RowEvaluation lastEvaluation_;
   std::uint64_t evaluations_ = 0;
   struct RowUncertaintyState {

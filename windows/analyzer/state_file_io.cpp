@@ -114,7 +114,11 @@ void AnalyzerWindow::WriteStateFile() {
   s.StatePath = path.string();
   s.StateFileNo = kFirstFreeFileNumber;
   stateFileProblem_ = location.problem;
-  if (path.empty()) return;
+  unloadedValues_.reset();
+  attemptedText_.clear();
+  // A window without a state file keeps nothing; one without a place for it keeps its
+  // entries all the same, for another file.
+  if (path.empty() && location.problem.empty()) return;
 
   // What the boxes show, not the variables behind them: a value typed but never
   // evaluated is saved as typed. The calibration number and the slots are the window's
@@ -136,8 +140,35 @@ void AnalyzerWindow::WriteStateFile() {
   v.Vos2 = ParseNumber(vos2Txt_->text());
   v.Vos3 = ParseNumber(vos3Txt_->text());
   v.Vs = ParseNumber(vs1Txt_->text());
-  stateFileWritten_ = store::SaveStateFile(path, v, module1_, &stateFileProblem_);
+  unloadedValues_ = v;
+  unloadedLocation_ = location;
+  WriteStateFileAgain();
+}
+
+bool AnalyzerWindow::stateChangedSinceWritten() const {
+  if (form_.isOpen() || !unloadedValues_) return false;
+  if (unloadedLocation_.path.empty() && unloadedLocation_.problem.empty()) return false;
+  return store::FormatStateFile(*unloadedValues_, module1_) != attemptedText_;
+}
+
+bool AnalyzerWindow::WriteStateFileAgain() {
+  stateFileWritten_ = false;
+  if (!unloadedValues_) return false;
+  attemptedText_ = store::FormatStateFile(*unloadedValues_, module1_);
+  const std::filesystem::path& path = unloadedLocation_.path;
+  stateFileProblem_ = unloadedLocation_.problem;
+  if (path.empty()) return false;
+  stateFileWritten_ = store::SaveStateFile(path, *unloadedValues_, module1_, &stateFileProblem_);
   if (stateFileWritten_) stateFileProblem_.clear();
+  return stateFileWritten_;
+}
+
+bool AnalyzerWindow::SaveStateFileAs(const std::filesystem::path& path, std::string& problem) const {
+  if (!unloadedValues_) {
+    problem = "the main window is still open";
+    return false;
+  }
+  return store::SaveStateFile(path, *unloadedValues_, module1_, &problem);
 }
 
 }  // namespace tav::analyzer

@@ -67,8 +67,39 @@ void Program::watchKeys(toolkit::Form& form) {
 }
 
 void Program::reportNotSaved(const std::string& problem) {
-  notSaved_ = true;
+  ++unsaved_;
   pendingNotSaved_.push_back(problem);
+}
+
+bool Program::askAbout(std::string problem) {
+  for (;;) {
+    MessageBoxCall call{std::string(kNotSavedTitle), std::string(kNotSavedText) + "\r\n" + problem};
+    messageBoxes_.push_back(call);
+    if (!askNotSaved || !retrySave || !saveAs) {
+      if (showMessageBox) showMessageBox(call.title, call.text);
+      return false;
+    }
+    switch (askNotSaved(call.title, call.text)) {
+      case NotSavedAnswer::Retry: {
+        std::string again = retrySave();
+        if (again.empty()) return true;
+        problem = std::move(again);
+        break;
+      }
+      case NotSavedAnswer::SaveAs: {
+        // No file chosen: the question again.
+        const std::filesystem::path path = askSaveAsPath ? askSaveAsPath() : std::filesystem::path();
+        if (path.empty()) break;
+        std::string failed = saveAs(path);
+        // Kept in the file chosen; the state file itself stays unwritten.
+        if (failed.empty()) return false;
+        problem = std::move(failed);
+        break;
+      }
+      case NotSavedAnswer::Discard:
+        return false;
+    }
+  }
 }
 
 void Program::tellNotSaved() {
@@ -77,9 +108,7 @@ void Program::tellNotSaved() {
   problems.swap(pendingNotSaved_);
   for (const std::string& problem : problems) {
     if (attended_) {
-      MessageBoxCall call{std::string(kNotSavedTitle), std::string(kNotSavedText) + "\r\n" + problem};
-      messageBoxes_.push_back(call);
-      if (showMessageBox) showMessageBox(call.title, call.text);
+      if (askAbout(problem)) --unsaved_;
     } else {
       errorLines_.push_back(std::string(kNotSavedLine) + problem);
       if (printError) printError(errorLines_.back());
@@ -90,6 +119,18 @@ void Program::tellNotSaved() {
 void Program::windowClosed() {
   tellNotSaved();
   if (!started_ || finished_) return;
+  for (const toolkit::Form* form : windows()) {
+    if (form->isOpen()) return;
+  }
+  // What changed after the main window wrote the state file (a slot saved in the
+  // calibration window) is written now.
+  if (saveIfChanged) {
+    if (const std::string problem = saveIfChanged(); !problem.empty()) {
+      reportNotSaved(problem);
+      tellNotSaved();
+    }
+  }
+  // A message box runs events: a window may have opened again meanwhile.
   for (const toolkit::Form* form : windows()) {
     if (form->isOpen()) return;
   }

@@ -109,10 +109,25 @@ class Program {
   void setAttended(bool attended) { attended_ = attended; }
   bool attended() const { return attended_; }
   std::function<void(const std::string& line)> printError;
+
+  // What a person may do about a state file that was not written: the message offers
+  // "Retry", "Save As..." and "Discard". Without askNotSaved (or without retrySave and
+  // saveAs) the message is shown by showMessageBox, with nothing to choose.
+  enum class NotSavedAnswer { Retry, SaveAs, Discard };
+  std::function<NotSavedAnswer(const std::string& title, const std::string& text)> askNotSaved;
+  // The file that "Save As..." writes; empty when the person gave none.
+  std::function<std::filesystem::path()> askSaveAsPath;
+  // Bound by whoever holds the state: write the state file again, or the same state to
+  // another file. Each returns why it failed (which file and the reason), or nothing.
+  std::function<std::string()> retrySave;
+  std::function<std::string(const std::filesystem::path& path)> saveAs;
+  // At the end of the run, before onQuit: writes the state file again if anything it
+  // holds changed since it was written; returns why that failed, or nothing.
+  std::function<std::string()> saveIfChanged;
   // Every line given to printError, in order.
   const std::vector<std::string>& errorLines() const { return errorLines_; }
-  // The status the run ends with: 1 once something was not saved, else 0.
-  int exitStatus() const { return notSaved_ ? 1 : 0; }
+  // The status the run ends with: 1 while a state file is left unwritten, else 0.
+  int exitStatus() const { return unsaved_ > 0 ? 1 : 0; }
 
  private:
   void bindMenus();
@@ -120,6 +135,9 @@ class Program {
   void watchKeys(toolkit::Form& form);
   void windowClosed();
   void tellNotSaved();
+  // Asks the person about one problem until it is written, saved elsewhere or given
+  // up; true once the state file itself was written.
+  bool askAbout(std::string problem);
 
   // Declared first so that it outlives the windows that refer to it.
   store::Module1 module_;
@@ -131,7 +149,7 @@ class Program {
   bool finished_ = false;
   std::vector<MessageBoxCall> messageBoxes_;
   bool attended_ = true;
-  bool notSaved_ = false;
+  int unsaved_ = 0;  // problems reported and not mended by a Retry
   std::vector<std::string> pendingNotSaved_;
   std::vector<std::string> errorLines_;
 };
