@@ -261,7 +261,7 @@ int RunBatch(const Args& args, Io& io) {
   const std::optional<metrology::MeterModel> meter = MeterOption(parsed);
   RowMode mode = RowMode::Ls;
   if (const std::string* m = parsed.option("mode")) {
-    const std::optional<RowMode> given = engine::RowModeOf(*m);
+    const std::optional<RowMode> given = engine::RowModeOf(results::CanonicalMode(*m));
     if (!given) throw UsageError{"mode must be Ls, Cs or Cp, not " + Quoted(*m)};
     mode = *given;
   }

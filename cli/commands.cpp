@@ -66,7 +66,7 @@ const std::string kBatchHelp =
     std::string(kParameterHelp) +
     "  --state FILE   Rm and the selected calibration from a state file; the options\n"
     "                 above override them\n"
-    "  --mode M       the mode of lines without one: Ls, Cs or Cp (default Ls)\n"
+    "  --mode M       the mode of lines without one: Ls, Cs or Cp, in any case (default Ls)\n"
     "  --format F     csv, json or s1p (default csv)\n" +
     std::string(kMeterHelp);
 

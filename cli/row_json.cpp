@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/meter_option.hpp"
+#include "engine/row_display.hpp"
 #include "engine/row_mode.hpp"
 #include "results/row_cells.hpp"
 #include "windows/analyzer/analyzer_design.hpp"
@@ -40,6 +41,16 @@ void WriteRowJson(JsonWriter& json, const analyzer::AnalyzerWindow& window, int 
   json.key("angleColor").value(toolkit::toString(analyzer.get<toolkit::Label>(n.angZ).backColor()));
   if (const analyzer::RowEvaluation* e = window.rowEvaluation(row)) {
     json.key("triangle").value(engine::TriangleName(e->result.triangle()));
+    if (e->mode) {
+      // The number behind each value cell, in the cell's unit.
+      const engine::ImpedanceResult& x = e->result;
+      const engine::ShownValues v = engine::ShownValuesOf(x, *e->mode);
+      json.key("values").beginObject();
+      json.key("Z").value(x.zmag).key("AngZ").value(v.angZ).key("R").value(x.r).key("X").value(v.x);
+      json.key("Rs").value(v.rsOrRp).key("LC").value(v.lc).key("DQ").value(v.dq);
+      json.key("SWL").value(x.swr).key("RO").value(x.rho);
+      json.endObject();
+    }
   }
   if (uncertainty != nullptr) WriteUncertaintyMembers(json, *uncertainty);
   json.endObject();

@@ -23,7 +23,10 @@ int ClickModeButtonTo(toolkit::Form& analyzer, int row, std::string_view mode);
 // The row's result cells, its mode and the colour of its angle cell, as one object:
 // {"Z", "AngZ", "R", "X", "Rsp", "Rs", "Lsp", "LC", "QD", "DQ", "SWL", "RO", "mode",
 // "angleColor"}; once the row is evaluated, "triangle": how its readings met the
-// triangle ("fits", "folded", "clamped"); and the row's uncertainty members where
+// triangle ("fits", "folded", "clamped"), and "values": the number behind each value
+// cell in the cell's unit ({"Z", "AngZ", "R", "X", "Rs", "LC", "DQ", "SWL", "RO"}: ohms,
+// degrees, LC in uH, pF or nF as its cell shows, SWR without the cap at 100, non-finite
+// numbers as null); and the row's uncertainty members where
 // `uncertainty` is given (holding none for a row without readings).
 void WriteRowJson(JsonWriter& json, const analyzer::AnalyzerWindow& window, int row,
                   const std::optional<metrology::RowUncertainty>* uncertainty = nullptr);

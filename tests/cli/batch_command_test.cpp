@@ -36,11 +36,16 @@ using testing::Outcome;
 
 Outcome Batch(const Args& args, std::string_view input) { return testing::RunCommand("batch", args, input); }
 
+// Row's JSON without its "values", which a batch line gives beside its cells in a form
+// of its own.
 std::string Row(Args args) {
   const Outcome r = testing::RunCommand("row", args);
   EXPECT_EQ(r.code, kExitOk);
   std::string s = r.out;
   if (!s.empty() && s.back() == '\n') s.pop_back();
+  const std::size_t values = s.find(",\"values\":{");
+  EXPECT_NE(values, std::string::npos) << s;
+  if (values != std::string::npos) s.erase(values, s.find('}', values) + 1 - values);
   return s;
 }
 
@@ -143,12 +148,14 @@ TEST(BatchCommand, EveryLineGivesTheTextsOfRow) {
 }
 
 TEST(BatchCommand, DefaultModeFromTheOptionAndModesInAnyCase) {
-  const Outcome cp = Batch({"--mode", "Cp", "--format", "json"}, "3.6,0.3,0.5,0.5\n3.6,0.3,0.5,0.5,cs\n");
-  ASSERT_EQ(cp.code, kExitOk) << cp.err;
-  const auto cells = CellsOf(cp.out);
-  ASSERT_EQ(cells.size(), 2u);
-  EXPECT_EQ(cells[0], Row({"--mode", "Cp", "3.6", "0.3", "0.5", "0.5"}));
-  EXPECT_EQ(cells[1], Row({"--mode", "Cs", "3.6", "0.3", "0.5", "0.5"}));
+  for (const char* option : {"Cp", "cp", "CP"}) {
+    const Outcome cp = Batch({"--mode", option, "--format", "json"}, "3.6,0.3,0.5,0.5\n3.6,0.3,0.5,0.5,cs\n");
+    ASSERT_EQ(cp.code, kExitOk) << cp.err;
+    const auto cells = CellsOf(cp.out);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0], Row({"--mode", "Cp", "3.6", "0.3", "0.5", "0.5"})) << option;
+    EXPECT_EQ(cells[1], Row({"--mode", "Cs", "3.6", "0.3", "0.5", "0.5"})) << option;
+  }
 }
 
 // The analyzer window itself, as a user drives it: the parameter bar typed, then for each
@@ -472,7 +479,7 @@ TEST(BatchCommand, InputWithoutReadingsFailsAndWritesNothing) {
 }
 
 TEST(BatchCommand, UsageErrors) {
-  const Args bad[] = {{"--mode", "ls"}, {"--format", "xml"}, {"a.csv", "b.csv"}, {"--bogus", "1"}, {"--state"}};
+  const Args bad[] = {{"--mode", "lx"}, {"--format", "xml"}, {"a.csv", "b.csv"}, {"--bogus", "1"}, {"--state"}};
   for (const Args& args : bad) EXPECT_THROW(Batch(args, ""), UsageError) << args[0];
 }
 

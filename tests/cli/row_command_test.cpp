@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/commands.hpp"
+#include "engine/number_text.hpp"
 #include "tests/cli/cli_run.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -18,22 +19,27 @@ Outcome RunInProcess(const Args& args) { return testing::RunCommand("row", args)
 constexpr const char* kWorkedLs =
     R"({"Z":"51.40","AngZ":"83.9","R":"5.51","X":"51.10","Rsp":"Rs","Rs":"5.51","Lsp":"Ls ","LC":"2.259uH",)"
     R"("QD":"Q","DQ":"9.28","SWL":"18.62","RO":"0.898","mode":"Ls","angleColor":"#FFFFFF",)"
-    R"("triangle":"fits"})"
+    R"("triangle":"fits",)"
+    R"("values":{"Z":51.4,"AngZ":83.85164119290619,"R":5.505108329979935,"X":51.10434210784036,"Rs":5.505108329979935,"LC":2.2593079610894677,"DQ":9.283076561733461,"SWL":18.619859222318702,"RO":0.898062469391988}})"
     "\n";
 
 TEST(RowCommand, WorkedExampleInEachMode) {
   EXPECT_EQ(RunInProcess({"3.6", "0.3", "0.5", "0.5"}).out, kWorkedLs);
   EXPECT_EQ(RunInProcess({"--mode", "Ls", "3.6", "0.3", "0.5", "0.5"}).out, kWorkedLs);
-  EXPECT_EQ(RunInProcess({"--mode", "Cs", "3.6", "0.3", "0.5", "0.5"}).out,
-            R"({"Z":"51.40","AngZ":"-83.9","R":"5.51","X":"-51.10","Rsp":"Rs","Rs":"5.51","Lsp":"Cs",)"
-            R"("LC":"865.09pF","QD":"D","DQ":"0.11","SWL":"18.62","RO":"0.898","mode":"Cs","angleColor":"#FFFFFF",)"
-            R"("triangle":"fits"})"
-            "\n");
-  EXPECT_EQ(RunInProcess({"3.6", "0.3", "0.5", "0.5", "--mode", "Cp"}).out,
-            R"({"Z":"51.40","AngZ":"-83.9","R":"5.51","X":"-51.10","Rsp":"Rp","Rs":"479.91","Lsp":"Cp",)"
-            R"("LC":"855.16pF","QD":"D","DQ":"0.11","SWL":"18.62","RO":"0.898","mode":"Cp","angleColor":"#FFFFFF",)"
-            R"("triangle":"fits"})"
-            "\n");
+  EXPECT_EQ(
+      RunInProcess({"--mode", "Cs", "3.6", "0.3", "0.5", "0.5"}).out,
+      R"({"Z":"51.40","AngZ":"-83.9","R":"5.51","X":"-51.10","Rsp":"Rs","Rs":"5.51","Lsp":"Cs",)"
+      R"("LC":"865.09pF","QD":"D","DQ":"0.11","SWL":"18.62","RO":"0.898","mode":"Cs","angleColor":"#FFFFFF",)"
+      R"("triangle":"fits",)"
+      R"("values":{"Z":51.4,"AngZ":-83.85164119290619,"R":5.505108329979935,"X":-51.10434210784036,"Rs":5.505108329979935,"LC":865.0870863599823,"DQ":0.10772290773968006,"SWL":18.619859222318702,"RO":0.898062469391988}})"
+      "\n");
+  EXPECT_EQ(
+      RunInProcess({"3.6", "0.3", "0.5", "0.5", "--mode", "Cp"}).out,
+      R"({"Z":"51.40","AngZ":"-83.9","R":"5.51","X":"-51.10","Rsp":"Rp","Rs":"479.91","Lsp":"Cp",)"
+      R"("LC":"855.16pF","QD":"D","DQ":"0.11","SWL":"18.62","RO":"0.898","mode":"Cp","angleColor":"#FFFFFF",)"
+      R"("triangle":"fits",)"
+      R"("values":{"Z":51.4,"AngZ":-83.85164119290619,"R":5.505108329979935,"X":-51.10434210784036,"Rs":479.91062875408124,"LC":855.1635759396311,"DQ":0.10772290773968006,"SWL":18.619859222318702,"RO":0.898062469391988}})"
+      "\n");
   const Outcome folded = RunInProcess({"3.6", "0.2", "0.2", "0.9"});
   EXPECT_EQ(folded.code, kExitOk);
   EXPECT_NE(folded.out.find(R"("Z":"170.51","AngZ":"37.5")"), std::string::npos) << folded.out;
@@ -93,6 +99,36 @@ TEST(RowCommand, WarnsOfEachTextReadOnlyInPart) {
   }
 }
 
+// "values" holds the number behind each value cell, in the cell's own unit: formatted
+// as the cell is, it gives the cell's text.
+TEST(RowCommand, ValuesAreTheNumbersBehindTheCellsInTheirUnits) {
+  const struct {
+    Args args;
+    const char* key;
+    const char* pattern;
+  } cases[] = {
+      {{"--mode", "Cs", "3.6", "0.05", "0.5", "0.6"}, "LC", "###0.#0nF"},  // above 1000 pF, in nF
+      {{"--mode", "Cp", "3.6", "0.3", "0.5", "0.5"}, "LC", "###0.#0pF"},
+      {{"3.6", "0.3", "0.5", "0.5"}, "LC", "#0.##0uH"},
+      {{"--mode", "Cs", "3.6", "0.3", "0.5", "0.5"}, "AngZ", "##0.0"},
+      {{"--mode", "Cp", "3.6", "0.3", "0.5", "0.5"}, "Rs", "###0.#0"},
+      {{"3.6", "0.01", "0.5", "0.02"}, "RO", "#0.##0"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = RunInProcess(c.args).out;
+    const std::string key = std::string("\"") + c.key + "\":";
+    const std::size_t cell = out.find(key);
+    const std::size_t values = out.find("\"values\":{");
+    ASSERT_NE(values, std::string::npos) << out;
+    const std::size_t number = out.find(key, values);
+    ASSERT_NE(number, std::string::npos) << out;
+    const std::size_t begin = cell + key.size() + 1;
+    const std::string shown = out.substr(begin, out.find('"', begin) - begin);
+    const double value = std::stod(out.substr(number + key.size()));
+    EXPECT_EQ(engine::FormatNumber(value, c.pattern), shown) << c.key << " in " << out;
+  }
+}
+
 TEST(RowCommand, OptionsAreTypedIntoTheParameterBar) {
   // The defaults are the options written out.
   EXPECT_EQ(RunInProcess(
@@ -122,7 +158,8 @@ TEST(RowCommand, DoubleDashLetsTextsBeginWithADash) {
   EXPECT_EQ(negative.out,
             R"({"Z":"51.40","AngZ":"NaN","R":"NaN","X":"NaN","Rsp":"Rs","Rs":"NaN","Lsp":"Ls ","LC":"NaNuH",)"
             R"("QD":"Q","DQ":"NaN","SWL":"NaN","RO":"NaN","mode":"Ls","angleColor":"#FFFFFF",)"
-            R"("triangle":"fits"})"
+            R"("triangle":"fits",)"
+            R"("values":{"Z":51.4,"AngZ":null,"R":null,"X":null,"Rs":null,"LC":null,"DQ":null,"SWL":null,"RO":null}})"
             "\n");
   // After "--" even "--5" is a reading; the box reads it as 0.
   EXPECT_EQ(RunInProcess({"--mode", "Cs", "--", "3.6", "0.3", "0.5", "--5"}).out,

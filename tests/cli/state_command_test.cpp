@@ -209,10 +209,14 @@ std::string RowsFile(const char* calibNumber) {
 }
 
 // The objects of a JSON array of flat objects, each as `row` prints it.
+// The objects of a JSON array of rows, each with the objects it holds ("values").
 std::vector<std::string> RowObjects(const std::string& array) {
   std::vector<std::string> out;
-  for (std::size_t open = array.find('{'); open != std::string::npos; open = array.find('{', open + 1)) {
-    out.push_back(array.substr(open, array.find('}', open) - open + 1) + "\n");
+  int depth = 0;
+  std::size_t open = 0;
+  for (std::size_t i = 0; i < array.size(); ++i) {
+    if (array[i] == '{' && depth++ == 0) open = i;
+    if (array[i] == '}' && --depth == 0) out.push_back(array.substr(open, i - open + 1) + "\n");
   }
   return out;
 }
@@ -272,16 +276,20 @@ TEST(RowsCommand, WorkedRowComesOutAsInItsExample) {
   TempDir dir;
   WriteBytes(dir / "RFinit", RowsFile("1"));
   const std::string file = (dir / "RFinit").string();
-  EXPECT_EQ(RowObjects(RunCommand("rows", {"--state", file}).out).at(0),
-            R"({"Z":"51.40","AngZ":"83.9","R":"5.51","X":"51.10","Rsp":"Rs","Rs":"5.51","Lsp":"Ls ","LC":"2.259uH",)"
-            R"("QD":"Q","DQ":"9.28","SWL":"18.62","RO":"0.898","mode":"Ls","angleColor":"#FFFFFF",)"
-            R"("triangle":"fits"})"
-            "\n");
-  EXPECT_EQ(RowObjects(RunCommand("rows", {"--state", file, "--modes", "Cs,Ls,Ls,Ls,Ls,Ls,Ls,Ls"}).out).at(0),
-            R"({"Z":"51.40","AngZ":"-83.9","R":"5.51","X":"-51.10","Rsp":"Rs","Rs":"5.51","Lsp":"Cs",)"
-            R"("LC":"865.09pF","QD":"D","DQ":"0.11","SWL":"18.62","RO":"0.898","mode":"Cs","angleColor":"#FFFFFF",)"
-            R"("triangle":"fits"})"
-            "\n");
+  EXPECT_EQ(
+      RowObjects(RunCommand("rows", {"--state", file}).out).at(0),
+      R"({"Z":"51.40","AngZ":"83.9","R":"5.51","X":"51.10","Rsp":"Rs","Rs":"5.51","Lsp":"Ls ","LC":"2.259uH",)"
+      R"("QD":"Q","DQ":"9.28","SWL":"18.62","RO":"0.898","mode":"Ls","angleColor":"#FFFFFF",)"
+      R"("triangle":"fits",)"
+      R"("values":{"Z":51.4,"AngZ":83.85164119290619,"R":5.505108329979935,"X":51.10434210784036,"Rs":5.505108329979935,"LC":2.2593079610894677,"DQ":9.283076561733461,"SWL":18.619859222318702,"RO":0.898062469391988}})"
+      "\n");
+  EXPECT_EQ(
+      RowObjects(RunCommand("rows", {"--state", file, "--modes", "Cs,Ls,Ls,Ls,Ls,Ls,Ls,Ls"}).out).at(0),
+      R"({"Z":"51.40","AngZ":"-83.9","R":"5.51","X":"-51.10","Rsp":"Rs","Rs":"5.51","Lsp":"Cs",)"
+      R"("LC":"865.09pF","QD":"D","DQ":"0.11","SWL":"18.62","RO":"0.898","mode":"Cs","angleColor":"#FFFFFF",)"
+      R"("triangle":"fits",)"
+      R"("values":{"Z":51.4,"AngZ":-83.85164119290619,"R":5.505108329979935,"X":-51.10434210784036,"Rs":5.505108329979935,"LC":865.0870863599823,"DQ":0.10772290773968006,"SWL":18.619859222318702,"RO":0.898062469391988}})"
+      "\n");
   // Row 2's cosine folds: its angle cell is coloured.
   EXPECT_NE(RowObjects(RunCommand("rows", {"--state", file}).out).at(1).find(R"("angleColor":"#FFC0C0")"),
             std::string::npos);
