@@ -42,16 +42,18 @@ void SolveBlockSse2(const RowConstants& row, Block& block);
 void SolveBlockAvx2(const RowConstants& row, Block& block);
 
 // One cell's tail pass over the first `lanes` values of a block: a value counts where its
-// lane is kept (`kept` all ones) and, with `finite`, it is finite; those that count and
-// lie at or below `lo` are appended to `low`, at or above `hi` to `high`. Returns how
-// many counted.
+// lane is kept (`kept` 1, not 0) and, with `finite`, it is finite; those that count and
+// lie at or below `lo` are written at low[nLow], nLow advanced, and those at or above `hi`
+// at high[nHigh]. Each of low and high must have room for kTailRoom values from there.
+// Returns how many counted.
+inline constexpr std::size_t kTailRoom = kBlock + 4;
 using TailPassFunction = std::size_t (*)(const double* values, const std::uint64_t* kept, std::size_t lanes,
-                                         bool finite, double lo, double hi, std::vector<double>& low,
-                                         std::vector<double>& high);
+                                         bool finite, double lo, double hi, double* low, std::size_t& nLow,
+                                         double* high, std::size_t& nHigh);
 std::size_t TailPassSse2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
-                         double hi, std::vector<double>& low, std::vector<double>& high);
+                         double hi, double* low, std::size_t& nLow, double* high, std::size_t& nHigh);
 std::size_t TailPassAvx2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
-                         double hi, std::vector<double>& low, std::vector<double>& high);
+                         double hi, double* low, std::size_t& nLow, double* high, std::size_t& nHigh);
 TailPassFunction FastestTailPass();
 
 // The fastest kernel this processor runs: the scalar one where no vector kernel is built.

@@ -1,5 +1,6 @@
 // Built with AVX2 enabled; called only where the processor has it.
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "metrology/draw_kernel.hpp"
@@ -30,18 +31,70 @@ void VectorCos(double* v) { InPlace<_ZGVdN4v_cos>(v); }
 }  // namespace
 
 #define KERNEL_NAME SolveBlockAvx2
-#define TAIL_NAME TailPassAvx2
 #include "metrology/draw_kernel_body.inc"
-#undef TAIL_NAME
 #undef KERNEL_NAME
+
+namespace {
+
+// For each mask of four lanes, the 32-bit indices that move the lanes it selects to the
+// front, in order.
+struct PackTable {
+  alignas(32) std::int32_t index[16][8];
+  std::uint8_t count[16];
+  constexpr PackTable() : index{}, count{} {
+    for (int m = 0; m < 16; ++m) {
+      int n = 0;
+      for (int lane = 0; lane < 4; ++lane) {
+        if ((m >> lane & 1) == 0) continue;
+        index[m][2 * n] = 2 * lane;
+        index[m][2 * n + 1] = 2 * lane + 1;
+        ++n;
+      }
+      count[m] = static_cast<std::uint8_t>(n);
+    }
+  }
+};
+constexpr PackTable kPack;
+
+// Four values written at `out`, those of `mask` first; returns how many that is.
+inline std::size_t Pack(__m256d x, int mask, double* out) {
+  const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPack.index[mask]));
+  _mm256_storeu_pd(out, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(x), index)));
+  return kPack.count[mask];
+}
+
+}  // namespace
+
+// Four lanes at a time, without a branch on the values: every group of four is written
+// at each tail's end, packed, and the end moves on by as many as belong to the tail.
+std::size_t TailPassAvx2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
+                         double hi, double* low, std::size_t& nLow, double* high, std::size_t& nHigh) {
+  const __m256d vlo = _mm256_set1_pd(lo), vhi = _mm256_set1_pd(hi);
+  const __m256d infinity = _mm256_set1_pd(HUGE_VAL);
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  std::size_t counted = 0, l = nLow, h = nHigh, i = 0;
+  for (; i + 4 <= lanes; i += 4) {
+    const __m256d x = _mm256_loadu_pd(values + i);
+    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + i));
+    __m256d ok =
+        _mm256_castsi256_pd(_mm256_xor_si256(_mm256_cmpeq_epi64(k, _mm256_setzero_si256()), _mm256_set1_epi64x(-1)));
+    if (finite) ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_and_pd(x, magnitude), infinity, _CMP_LT_OQ));
+    counted += kPack.count[_mm256_movemask_pd(ok)];
+    l += Pack(x, _mm256_movemask_pd(_mm256_and_pd(ok, _mm256_cmp_pd(x, vlo, _CMP_LE_OQ))), low + l);
+    h += Pack(x, _mm256_movemask_pd(_mm256_and_pd(ok, _mm256_cmp_pd(x, vhi, _CMP_GE_OQ))), high + h);
+  }
+  nLow = l;
+  nHigh = h;
+  return counted + TailPassSse2(values + i, kept + i, lanes - i, finite, lo, hi, low, nLow, high, nHigh);
+}
 
 }  // namespace tav::metrology::kernel
 #else
 namespace tav::metrology::kernel {
 void SolveBlockAvx2(const RowConstants& row, Block& block) { SolveBlockScalar(row, block); }
 std::size_t TailPassAvx2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
-                         double hi, std::vector<double>& low, std::vector<double>& high) {
-  return TailPassSse2(values, kept, lanes, finite, lo, hi, low, high);
+                         double hi, double* low, std::size_t& nLow, double* high, std::size_t& nHigh) {
+  return TailPassSse2(values, kept, lanes, finite, lo, hi, low, nLow, high, nHigh);
 }
 }  // namespace tav::metrology::kernel
 #endif

@@ -32,9 +32,7 @@ void VectorCos(double* v) { InPlace<_ZGVbN2v_cos>(v); }
 }  // namespace
 
 #define KERNEL_NAME SolveBlockSse2
-#define TAIL_NAME TailPassSse2
 #include "metrology/draw_kernel_body.inc"
-#undef TAIL_NAME
 #undef KERNEL_NAME
 
 #else
@@ -58,11 +56,28 @@ void VectorCos(double* v) {
 }  // namespace
 
 #define KERNEL_NAME SolveBlockSse2
-#define TAIL_NAME TailPassSse2
 #include "metrology/draw_kernel_body.inc"
-#undef TAIL_NAME
 #undef KERNEL_NAME
 #endif
+
+// Without a branch on the values: each is written to both tails, and each tail's end
+// moves on only where the value belongs to it.
+std::size_t TailPassSse2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
+                         double hi, double* low, std::size_t& nLow, double* high, std::size_t& nHigh) {
+  std::size_t counted = 0, l = nLow, h = nHigh;
+  for (std::size_t i = 0; i < lanes; ++i) {
+    const double x = values[i];
+    const std::size_t ok = kept[i] & (finite && !std::isfinite(x) ? 0u : 1u);
+    low[l] = x;
+    l += ok & (x <= lo ? 1u : 0u);
+    high[h] = x;
+    h += ok & (x >= hi ? 1u : 0u);
+    counted += ok;
+  }
+  nLow = l;
+  nHigh = h;
+  return counted;
+}
 
 void SolveBlockScalar(const RowConstants& row, Block& b) {
   for (std::size_t i = 0; i < kBlock; ++i) {

@@ -31,12 +31,12 @@ Interval Ordered(double lo, double hi) { return {std::min(lo, hi), std::max(lo, 
 
 // The value at position h = p (n - 1) of the sorted `values`, interpolated, where the
 // elements of ranks floor(h) and floor(h) + 1 are those of ranks `first` and `first + 1`
-// of `tail`.
-double FromTail(std::vector<double>& tail, std::size_t first, double h) {
-  std::nth_element(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(first), tail.end());
+// of the `size` values of `tail`.
+double FromTail(double* tail, std::size_t size, std::size_t first, double h) {
+  std::nth_element(tail, tail + first, tail + size);
   const double lo = tail[first];
-  if (first + 1 >= tail.size()) return lo;
-  const double hi = *std::min_element(tail.begin() + static_cast<std::ptrdiff_t>(first) + 1, tail.end());
+  if (first + 1 >= size) return lo;
+  const double hi = *std::min_element(tail + first + 1, tail + size);
   return lo + (h - std::floor(h)) * (hi - lo);
 }
 
@@ -70,7 +70,8 @@ Interval CentralIntervalIn(std::vector<double>& values, std::vector<double>& sam
   if (low.size() < rankLo + 2 || high.size() < n - rankHi) {
     return Ordered(Quantile(values.data(), n, kLowerShare), Quantile(values.data(), n, kUpperShare));
   }
-  return Ordered(FromTail(low, rankLo, hLo), FromTail(high, rankHi - (n - high.size()), hHi));
+  return Ordered(FromTail(low.data(), low.size(), rankLo, hLo),
+                 FromTail(high.data(), high.size(), rankHi - (n - high.size()), hHi));
 }
 
 }  // namespace
@@ -216,8 +217,9 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
   // about once in 10,000 rows, which are then computed from all their draws.
   constexpr double kMargin = 0.02;
   constexpr std::size_t kStride = 4;
-  std::array<double, kCellCount> cutLo, cutHi;  // NOLINT: set for every cell below
-  std::array<std::size_t, kCellCount> count;    // NOLINT: set for every cell below
+  std::array<double, kCellCount> cutLo, cutHi;      // NOLINT: set for every cell below
+  std::array<std::size_t, kCellCount> count;        // NOLINT: set for every cell below
+  std::array<std::size_t, kCellCount> nLow, nHigh;  // NOLINT: set for every cell below
   std::array<std::vector<double>, kCellCount>& low = buffers.lows;
   std::array<std::vector<double>, kCellCount>& high = buffers.highs;
   for (std::size_t k = 0; k < kCellCount; ++k) {
@@ -235,11 +237,14 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
     std::nth_element(lo + 1, hi, buffers.sample.end());
     cutLo[k] = *lo;
     cutHi[k] = *hi;
-    low[k].clear();
-    high[k].clear();
+    const std::size_t room = m + kernel::kTailRoom;
+    if (low[k].size() < room) low[k].resize(room);
+    if (high[k].size() < room) high[k].resize(room);
+    nLow[k] = 0;
+    nHigh[k] = 0;
     for (const double v : pilot[k]) {
-      if (v <= cutLo[k]) low[k].push_back(v);
-      if (v >= cutHi[k]) high[k].push_back(v);
+      if (v <= cutLo[k]) low[k][nLow[k]++] = v;
+      if (v >= cutHi[k]) high[k][nHigh[k]++] = v;
     }
     count[k] = m;
   }
@@ -256,7 +261,11 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
       leftOut += 1 - kept[i];
     }
     for (std::size_t k = 0; k < kCellCount; ++k) {
-      count[k] += tailPass(b.cells[k].data(), kept.data(), lanes, k >= 4, cutLo[k], cutHi[k], low[k], high[k]);
+      // Tails grow by doubling, so that a row's buffers soon stop growing.
+      if (low[k].size() < nLow[k] + kernel::kTailRoom) low[k].resize(2 * (nLow[k] + kernel::kTailRoom));
+      if (high[k].size() < nHigh[k] + kernel::kTailRoom) high[k].resize(2 * (nHigh[k] + kernel::kTailRoom));
+      count[k] += tailPass(b.cells[k].data(), kept.data(), lanes, k >= 4, cutLo[k], cutHi[k], low[k].data(), nLow[k],
+                           high[k].data(), nHigh[k]);
     }
   }
   for (std::size_t k = 0; k < kCellCount; ++k) {
@@ -265,8 +274,9 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
     const double hHi = kUpperShare * static_cast<double>(n - 1);
     const auto rankLo = static_cast<std::size_t>(std::floor(hLo));
     const auto rankHi = static_cast<std::size_t>(std::floor(hHi));
-    if (low[k].size() < rankLo + 2 || high[k].size() < n - rankHi) return std::nullopt;
-    out[k] = Ordered(FromTail(low[k], rankLo, hLo), FromTail(high[k], rankHi - (n - high[k].size()), hHi));
+    if (nLow[k] < rankLo + 2 || nHigh[k] < n - rankHi) return std::nullopt;
+    out[k] = Ordered(FromTail(low[k].data(), nLow[k], rankLo, hLo),
+                     FromTail(high[k].data(), nHigh[k], rankHi - (n - nHigh[k]), hHi));
   }
   return leftOut;
 }

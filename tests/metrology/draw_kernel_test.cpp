@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "metrology/row_uncertainty.hpp"
@@ -111,6 +113,53 @@ TEST(DrawKernel, RowsHaveTheScalarIntervalsAndVerdicts) {
         EXPECT_EQ(fast.undetermined, scalar.undetermined);
         EXPECT_EQ(fast.leftOut, scalar.leftOut);
         EXPECT_EQ(fast.lcInNanofarads, scalar.lcInNanofarads);
+      }
+    }
+  }
+}
+
+// Each tail pass keeps exactly the values that count beyond each cut, in their order, and
+// counts those that count: lanes left out, values not finite where they must be, values
+// on a cut, and lane counts that are no multiple of the vector width.
+TEST(DrawKernel, TailPassesKeepExactlyTheValuesBeyondTheCuts) {
+  std::vector<std::pair<const char*, kernel::TailPassFunction>> passes = {{"sse2", kernel::TailPassSse2}};
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) passes.emplace_back("avx2", kernel::TailPassAvx2);
+#endif
+  std::vector<double> values(kernel::kBlock);
+  std::vector<std::uint64_t> kept(kernel::kBlock);
+  for (std::size_t i = 0; i < kernel::kBlock; ++i) {
+    values[i] = i % 11 == 3   ? HUGE_VAL
+                : i % 13 == 5 ? std::nan("")
+                : i % 7 == 0  ? -1.0
+                : i % 17 == 4 ? 0.8
+                : i % 19 == 6 ? -0.5
+                              : std::sin(0.37 * static_cast<double>(i));
+    kept[i] = i % 5 == 2 ? 0 : 1;
+  }
+  for (const std::size_t lanes : {kernel::kBlock, std::size_t{0}, std::size_t{3}, std::size_t{101}}) {
+    for (const bool finite : {false, true}) {
+      std::vector<double> low, high;
+      std::size_t counted = 0;
+      for (std::size_t i = 0; i < lanes; ++i) {
+        const double x = values[i];
+        if (kept[i] == 0 || (finite && !std::isfinite(x))) continue;
+        ++counted;
+        if (x <= -0.5) low.push_back(x);
+        if (x >= 0.8) high.push_back(x);
+      }
+      for (const auto& [name, pass] : passes) {
+        SCOPED_TRACE(std::string(name) + " lanes " + std::to_string(lanes) + (finite ? " finite" : ""));
+        std::vector<double> lowOut(3 + kernel::kTailRoom, 42.0), highOut(5 + kernel::kTailRoom, 42.0);
+        std::size_t nLow = 3, nHigh = 5;
+        EXPECT_EQ(
+            pass(values.data(), kept.data(), lanes, finite, -0.5, 0.8, lowOut.data(), nLow, highOut.data(), nHigh),
+            counted);
+        ASSERT_EQ(nLow, 3 + low.size());
+        ASSERT_EQ(nHigh, 5 + high.size());
+        EXPECT_EQ(std::vector<double>(lowOut.begin(), lowOut.begin() + 3), std::vector<double>(3, 42.0));
+        EXPECT_EQ(std::vector<double>(lowOut.begin() + 3, lowOut.begin() + static_cast<std::ptrdiff_t>(nLow)), low);
+        EXPECT_EQ(std::vector<double>(highOut.begin() + 5, highOut.begin() + static_cast<std::ptrdiff_t>(nHigh)), high);
       }
     }
   }
