@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "engine/impedance_solver.hpp"
 #include "engine/row_mode.hpp"
@@ -38,6 +40,19 @@ void SolveBlockScalar(const RowConstants& row, Block& block);
 void SolveBlockSse2(const RowConstants& row, Block& block);
 // Four lanes at a time, where the processor has AVX2.
 void SolveBlockAvx2(const RowConstants& row, Block& block);
+
+// One cell's tail pass over the first `lanes` values of a block: a value counts where its
+// lane is kept (`kept` all ones) and, with `finite`, it is finite; those that count and
+// lie at or below `lo` are appended to `low`, at or above `hi` to `high`. Returns how
+// many counted.
+using TailPassFunction = std::size_t (*)(const double* values, const std::uint64_t* kept, std::size_t lanes,
+                                         bool finite, double lo, double hi, std::vector<double>& low,
+                                         std::vector<double>& high);
+std::size_t TailPassSse2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
+                         double hi, std::vector<double>& low, std::vector<double>& high);
+std::size_t TailPassAvx2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
+                         double hi, std::vector<double>& low, std::vector<double>& high);
+TailPassFunction FastestTailPass();
 
 // The fastest kernel this processor runs: the scalar one where no vector kernel is built.
 SolveBlockFunction FastestSolveBlock();

@@ -30,12 +30,18 @@ void VectorCos(double* v) { InPlace<_ZGVdN4v_cos>(v); }
 }  // namespace
 
 #define KERNEL_NAME SolveBlockAvx2
+#define TAIL_NAME TailPassAvx2
 #include "metrology/draw_kernel_body.inc"
+#undef TAIL_NAME
 #undef KERNEL_NAME
 
 }  // namespace tav::metrology::kernel
 #else
 namespace tav::metrology::kernel {
 void SolveBlockAvx2(const RowConstants& row, Block& block) { SolveBlockScalar(row, block); }
+std::size_t TailPassAvx2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
+                         double hi, std::vector<double>& low, std::vector<double>& high) {
+  return TailPassSse2(values, kept, lanes, finite, lo, hi, low, high);
+}
 }  // namespace tav::metrology::kernel
 #endif

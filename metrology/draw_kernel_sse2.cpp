@@ -32,11 +32,36 @@ void VectorCos(double* v) { InPlace<_ZGVbN2v_cos>(v); }
 }  // namespace
 
 #define KERNEL_NAME SolveBlockSse2
+#define TAIL_NAME TailPassSse2
 #include "metrology/draw_kernel_body.inc"
+#undef TAIL_NAME
 #undef KERNEL_NAME
 
 #else
-void SolveBlockSse2(const RowConstants& row, Block& block) { SolveBlockScalar(row, block); }
+// Elsewhere the same phases with the scalar routines, for the compiler to vectorise what
+// it can.
+namespace {
+
+void VectorLog(double* v) {
+  for (std::size_t i = 0; i < kBlock; ++i) v[i] = std::log(v[i]);
+}
+void VectorAtan(double* v) {
+  for (std::size_t i = 0; i < kBlock; ++i) v[i] = std::atan(v[i]);
+}
+void VectorSin(double* v) {
+  for (std::size_t i = 0; i < kBlock; ++i) v[i] = std::sin(v[i]);
+}
+void VectorCos(double* v) {
+  for (std::size_t i = 0; i < kBlock; ++i) v[i] = std::cos(v[i]);
+}
+
+}  // namespace
+
+#define KERNEL_NAME SolveBlockSse2
+#define TAIL_NAME TailPassSse2
+#include "metrology/draw_kernel_body.inc"
+#undef TAIL_NAME
+#undef KERNEL_NAME
 #endif
 
 void SolveBlockScalar(const RowConstants& row, Block& b) {
@@ -64,6 +89,15 @@ SolveBlockFunction FastestSolveBlock() {
   return chosen;
 #else
   return SolveBlockScalar;
+#endif
+}
+
+TailPassFunction FastestTailPass() {
+#if defined(__x86_64__)
+  static const TailPassFunction chosen = __builtin_cpu_supports("avx2") ? TailPassAvx2 : TailPassSse2;
+  return chosen;
+#else
+  return TailPassSse2;
 #endif
 }
 

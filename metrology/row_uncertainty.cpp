@@ -243,27 +243,20 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
     }
     count[k] = m;
   }
-  std::array<bool, kernel::kBlock> kept;  // NOLINT: set for every lane
+  const kernel::TailPassFunction tailPass = kernel::FastestTailPass();
+  alignas(64) std::array<std::uint64_t, kernel::kBlock> kept;  // NOLINT: set for every lane
   for (std::size_t first = kPilotDraws; first < samples; first += kernel::kBlock) {
     const kernel::Block& b = draws.nextBlock();
     const std::size_t lanes = std::min(kernel::kBlock, samples - first);
     for (std::size_t i = 0; i < lanes; ++i) {
       kept[i] = std::isfinite(b.cells[0][i]) && std::isfinite(b.cells[1][i]) && std::isfinite(b.cells[2][i]) &&
-                std::isfinite(b.cells[3][i]);
-      leftOut += kept[i] ? 0 : 1;
+                        std::isfinite(b.cells[3][i])
+                    ? 1
+                    : 0;
+      leftOut += 1 - kept[i];
     }
     for (std::size_t k = 0; k < kCellCount; ++k) {
-      const double* v = b.cells[k].data();
-      const double lo = cutLo[k];
-      const double hi = cutHi[k];
-      std::size_t n = 0;
-      for (std::size_t i = 0; i < lanes; ++i) {
-        if (!kept[i] || (k >= 4 && !std::isfinite(v[i]))) continue;
-        ++n;
-        if (v[i] <= lo) low[k].push_back(v[i]);
-        if (v[i] >= hi) high[k].push_back(v[i]);
-      }
-      count[k] += n;
+      count[k] += tailPass(b.cells[k].data(), kept.data(), lanes, k >= 4, cutLo[k], cutHi[k], low[k], high[k]);
     }
   }
   for (std::size_t k = 0; k < kCellCount; ++k) {

@@ -18,7 +18,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
+#include <QStyle>
 #include <QtGlobal>
 #include <algorithm>
 #include <cmath>
@@ -121,6 +123,15 @@ void setColors(QWidget* w, QPalette::ColorRole backRole, const toolkit::Color& b
 }
 
 QString humanText(const toolkit::ControlDesign& d) { return toQString(d.description.empty() ? d.name : d.description); }
+
+// The room a window may take on the screen: its available area, less what a window
+// manager's frame usually takes around it.
+QSize roomOnScreen() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+  constexpr QSize kFrame(8, 40);
+  return (screen->availableGeometry().size() - kFrame).expandedTo(QSize(160, 120));
+}
 
 // F10: the first menu of the bar opens, with its first item highlighted.
 void openFirstMenu(QMenuBar* bar) {
@@ -601,17 +612,21 @@ void QtRenderer::build(View& view) {
 
   const QSize clientSize(twipsToPixels(design.clientWidth), twipsToPixels(design.clientHeight));
   win->ensurePolished();
+  int barHeight = 0;
+  if (QMenuBar* bar = win->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+    barHeight = bar->heightForWidth(clientSize.width());
+    if (barHeight < 0) barHeight = bar->sizeHint().height();
+  }
+  const QSize wanted(clientSize.width(), clientSize.height() + barHeight);
+  const QSize room = roomOnScreen();
   if (design.resizable) {
-    int barHeight = 0;
-    if (QMenuBar* bar = win->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
-      barHeight = bar->heightForWidth(clientSize.width());
-      if (barHeight < 0) barHeight = bar->sizeHint().height();
-    }
-    win->resize(clientSize.width(), clientSize.height() + barHeight);
-  } else {
+    win->resize(wanted.boundedTo(room));
+  } else if (wanted.width() <= room.width() && wanted.height() <= room.height()) {
     client->setFixedSize(clientSize);
     win->layout()->setSizeConstraint(QLayout::SetFixedSize);
     win->layout()->activate();
+  } else {
+    scrollClient(view, client, clientSize, wanted, room);
   }
 
   win->onCloseRequest = [this, f = view.form] { return userClose(*f); };
@@ -858,6 +873,34 @@ void QtRenderer::bindKeys(View& view) {
     action->setShortcut(keys);
     action->setShortcutContext(Qt::WindowShortcut);
   }
+}
+
+// A window larger than the screen (a small screen, or a large scale) fits its available
+// area and scrolls its controls; it may grow up to the size of its design. Wherever the
+// focus goes, by Tab, an access key or a screen reader, the control is scrolled into view.
+void QtRenderer::scrollClient(View& view, QWidget* client, QSize clientSize, QSize wanted, QSize room) {
+  auto* win = static_cast<QMainWindow*>(view.window.data());
+  client->setFixedSize(clientSize);
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(win->objectName() + "Scroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control, as without it
+  scroll->setWidgetResizable(false);
+  scroll->setWidget(win->takeCentralWidget());
+  win->setCentralWidget(scroll);
+  QObject::connect(qApp, &QApplication::focusChanged, view.binder.get(), [scroll, client](QWidget*, QWidget* now) {
+    if (now == nullptr || !client->isAncestorOf(now)) return;
+    // The whole control, not only a box's cursor, which is all ensureWidgetVisible shows.
+    const QRect at(now->mapTo(client, QPoint(0, 0)), now->size());
+    scroll->ensureVisible(at.center().x(), at.center().y(), at.width() / 2 + 1, at.height() / 2 + 1);
+  });
+  const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+  win->setMaximumSize(wanted + QSize(bar, bar));
+  // A scroll bar along one side takes room from the other: give it back where it fits.
+  QSize size = wanted;
+  if (wanted.width() > room.width()) size.rheight() += bar;
+  if (wanted.height() > room.height()) size.rwidth() += bar;
+  win->resize(size.boundedTo(room));
 }
 
 void QtRenderer::placeWindow(View& view) {

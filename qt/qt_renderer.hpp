@@ -126,6 +126,7 @@ class QtRenderer final {
   void bindKeys(View& view);
   void focusMoved(QWidget* now);
   void placeWindow(View& view);
+  void scrollClient(View& view, QWidget* client, QSize clientSize, QSize wanted, QSize room);
   void destroyView(Binding& binding);
 
   void changed(View& view, toolkit::Control& control);

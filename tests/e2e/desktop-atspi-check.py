@@ -186,7 +186,8 @@ def check(session, shots, scale):
         Atspi.Component.grab_focus(wait_for(name, lambda: control(name)))
         wait_for(f"focus in {name}", lambda: control(name).get_state_set().contains(Atspi.StateType.FOCUSED))
 
-    wait_for("the program on the accessibility bus", lambda: control("Freq1"))
+    # A sanitizer build on a loaded machine takes its time to start and register.
+    wait_for("the program on the accessibility bus", lambda: control("Freq1"), seconds=90.0)
     session.xdotool("search", "--sync", "--onlyvisible", "--name", "^Tavrelle$", "windowfocus", "--sync")
 
     # A row typed by a screen reader, evaluated by Calc All.

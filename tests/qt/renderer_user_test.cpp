@@ -11,11 +11,14 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QWindow>
 #include <cmath>
@@ -25,6 +28,7 @@
 
 #include "qt/control_widgets.hpp"
 #include "qt/qt_renderer.hpp"
+#include "qt/qt_style.hpp"
 #include "tests/qt/sample_window.hpp"
 #include "toolkit/design.hpp"
 
@@ -423,6 +427,56 @@ int inkWidth(const QString& text, const QFont& font, double dpr) {
   }
   const auto [left, right] = inkColumns(image);
   return right - left + 1;
+}
+
+// A fixed-size window larger than the screen (the test platform's is 800 x 600): it fits
+// the screen and scrolls, and wherever the focus goes the control comes into view.
+TEST(RendererScreen, AWindowLargerThanTheScreenFitsItAndScrollsToTheFocus) {
+  toolkit::FormDesign design;
+  design.name = "Wide";
+  design.caption = "Wide";
+  design.clientWidth = 18000;  // 1200 x 800 px
+  design.clientHeight = 12000;
+  design.resizable = false;
+  design.controls.push_back(
+      toolkit::makeControl("Near", toolkit::ControlKind::TextBox, 120, 120, 975, 345, "", "near"));
+  design.controls.push_back(
+      toolkit::makeControl("Far", toolkit::ControlKind::TextBox, 16800, 11400, 975, 345, "", "far"));
+  design.controls.push_back(
+      toolkit::makeControl("btnLast", toolkit::ControlKind::CommandButton, 16800, 120, 975, 345, "Last"));
+  toolkit::Form form{design};
+  QtRenderer renderer;
+  renderer.attach(form);
+  form.show();
+  QWidget* win = renderer.window(form);
+  win->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(win));
+  const QRect screen = win->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(win->geometry())) << win->geometry().width() << "x" << win->geometry().height();
+
+  const auto inView = [&](const char* name) {
+    QWidget* w = renderer.widget(*form.find(name));
+    return win->rect().contains(QRect(w->mapTo(win, QPoint(0, 0)), w->size()));
+  };
+  EXPECT_TRUE(inView("Near"));
+  EXPECT_FALSE(inView("Far"));
+  // By Tab, and as a screen reader or an access key moves the focus.
+  renderer.widget(*form.find("Near"))->setFocus();
+  QTest::keyClick(win->windowHandle(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), renderer.widget(*form.find("Far")));
+  EXPECT_TRUE(inView("Far"));
+  renderer.widget(*form.find("btnLast"))->setFocus();
+  EXPECT_TRUE(inView("btnLast"));
+  renderer.widget(*form.find("Near"))->setFocus();
+  EXPECT_TRUE(inView("Near"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(RendererTest, AWindowTheScreenHoldsKeepsItsDesignedSizeAndNoScrolling) {
+  QWidget* win = window();
+  EXPECT_EQ(win->findChild<QScrollArea*>(), nullptr);
+  EXPECT_EQ(qobject_cast<QMainWindow*>(win)->centralWidget()->size(), QSize(twipsToPixels(4800), twipsToPixels(3000)));
+  EXPECT_EQ(win->minimumSize(), win->maximumSize());  // not resizable, as designed
 }
 
 TEST(RendererCells, AWideValueIsNeverShownWithItsLeadingDigitsCut) {
