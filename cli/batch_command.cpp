@@ -257,7 +257,8 @@ class Writer {
 }  // namespace
 
 int RunBatch(const Args& args, Io& io) {
-  const ParsedArgs parsed = ParseArgs(args, {"rm", "req", "k1", "k2", "k3", "state", "mode", "format", "meter"});
+  const ParsedArgs parsed =
+      ParseArgs(args, {"rm", "req", "k1", "k2", "k3", "state", "mode", "format", "meter", "delimiter"});
   const std::optional<metrology::MeterModel> meter = MeterOption(parsed);
   RowMode mode = RowMode::Ls;
   if (const std::string* m = parsed.option("mode")) {
@@ -274,6 +275,12 @@ int RunBatch(const Args& args, Io& io) {
     } else if (*f != "csv") {
       throw UsageError{"format must be csv, json or s1p, not " + Quoted(*f)};
     }
+  }
+  // Taken from the input's first line unless given.
+  char delimiter = results::kDetectDelimiter;
+  if (const std::string* d = parsed.option("delimiter")) {
+    if (*d != "," && *d != ";") throw UsageError{"delimiter must be ',' or ';', not " + Quoted(*d)};
+    delimiter = (*d)[0];
   }
   if (parsed.positional.size() > 1) throw UsageError{"takes one INPUT at most"};
   std::ostream& err = io.err;
@@ -349,7 +356,7 @@ int RunBatch(const Args& args, Io& io) {
       if (fd >= 0) ::close(fd);
     }
   } closer{fd};
-  results::ReadingsReader reader(fromStream ? io.in : static_cast<results::ByteSource&>(*file));
+  results::ReadingsReader reader(fromStream ? io.in : static_cast<results::ByteSource&>(*file), delimiter);
 
   Writer writer(io.out);
   std::string& text = writer.text();

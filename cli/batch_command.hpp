@@ -12,7 +12,7 @@ namespace tav::cli {
 
 inline constexpr std::string_view kBatchSynopsis =
     "batch [--rm T] [--req T] [--k1 T] [--k2 T] [--k3 T] [--state FILE] [--mode Ls|Cs|Cp] "
-    "[--format csv|json|s1p] [--meter G,O] [INPUT]";
+    "[--format csv|json|s1p] [--delimiter D] [--meter G,O] [INPUT]";
 
 // Reads INPUT, or io.in when there is none or it is "-".
 int RunBatch(const Args& args, Io& io);

@@ -60,14 +60,18 @@ const std::string kBatchHelp =
     std::string(
         "Evaluates any number of readings, one per CSV line of INPUT (standard input when\n"
         "there is none or it is \"-\"): freq,vrv,vrm,vz with an optional fifth column Ls, Cs\n"
-        "or Cp. A first line without any number is a header; blank lines are skipped.\n"
+        "or Cp. A first line without any number is a header; one that names the columns\n"
+        "(freq or MHz, vrv, vrm, vz, mode; any case and order) maps them, and columns it\n"
+        "does not know are ignored. Blank lines are skipped. A first line with a \";\" makes\n"
+        "\";\" the delimiter and commas decimal points, as spreadsheets write it.\n"
         "CSV and JSON come out line by line, in the order of the input; Touchstone by\n"
         "frequency, which must not repeat. A malformed line stops the run (exit 1).\n") +
     std::string(kParameterHelp) +
     "  --state FILE   Rm and the selected calibration from a state file; the options\n"
     "                 above override them\n"
     "  --mode M       the mode of lines without one: Ls, Cs or Cp, in any case (default Ls)\n"
-    "  --format F     csv, json or s1p (default csv)\n" +
+    "  --format F     csv, json or s1p (default csv)\n"
+    "  --delimiter D  \",\" or \";\" (with decimal commas), instead of the first line's\n" +
     std::string(kMeterHelp);
 
 const std::string kReadHelp = std::string(

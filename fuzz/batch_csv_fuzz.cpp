@@ -7,6 +7,7 @@
 // or which fails naming two lines of one frequency. For input without quotes, an
 // independent reading of the lines says which lines give results and which line fails,
 // and the numbers in the results are those the analyzer window reads from the texts.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -117,10 +118,36 @@ struct Expected {
   std::int64_t errorLine = 0;
 };
 
+// The column a header's name stands for (0 to 3 the readings, 4 the mode), or -1.
+int NamedColumn(std::string_view field) {
+  std::string name;
+  for (const char c : field) {
+    if (c != ' ' && c != '\t') name.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+  }
+  if (name == "freq" || name == "mhz" || name == "frequency" || name == "freq_mhz" || name == "freq/mhz" ||
+      name == "freq(mhz)" || name == "frequency(mhz)") {
+    return 0;
+  }
+  const char* others[] = {"vrv", "vrm", "vz", "mode"};
+  for (int k = 0; k < 4; ++k) {
+    if (name == others[k]) return k + 1;
+  }
+  return -1;
+}
+
 Expected Model(std::string_view text) {
   Expected e;
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  // A first line with a ';' makes ';' the delimiter, and commas decimal points.
+  const std::string_view firstLine = text.substr(0, text.find_first_of("\r\n"));
+  const bool semicolons = firstLine.find(';') != std::string_view::npos;
+  auto points = [semicolons](std::string f) {
+    if (semicolons) std::replace(f.begin(), f.end(), ',', '.');
+    return f;
+  };
+  // A header that names the four readings out of their plain order maps the columns.
+  std::vector<int> columns;
   std::int64_t number = 0;
   bool first = true;
   std::size_t at = 0;
@@ -143,7 +170,7 @@ Expected Model(std::string_view text) {
       return e;
     }
     std::vector<std::string> fields;
-    for (std::string_view f : Split(line, ",")) {
+    for (std::string_view f : Split(line, semicolons ? ";" : ",")) {
       while (!f.empty() && blank(f.front())) f.remove_prefix(1);
       while (!f.empty() && blank(f.back())) f.remove_suffix(1);
       fields.emplace_back(f);
@@ -154,19 +181,46 @@ Expected Model(std::string_view text) {
     if (first) {
       first = false;
       bool anyNumber = false;
-      for (const auto& f : fields) anyNumber = anyNumber || tav::results::LooksLikeNumber(f);
-      if (!anyNumber) continue;
+      for (const auto& f : fields) anyNumber = anyNumber || tav::results::LooksLikeNumber(points(f));
+      if (!anyNumber) {
+        std::vector<int> named(5, -1);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+          const int c = NamedColumn(fields[i]);
+          if (c >= 0 && named[static_cast<std::size_t>(c)] < 0)
+            named[static_cast<std::size_t>(c)] = static_cast<int>(i);
+        }
+        const bool all = named[0] >= 0 && named[1] >= 0 && named[2] >= 0 && named[3] >= 0;
+        const bool plain = named[0] == 0 && named[1] == 1 && named[2] == 2 && named[3] == 3 &&
+                           (named[4] < 0 || named[4] == 4) && fields.size() <= 5;
+        if (all && !plain) columns = named;
+        continue;
+      }
     }
-    bool ok = fields.size() == 4 || fields.size() == 5;
-    for (std::size_t i = 0; ok && i < 4; ++i) ok = tav::results::IsNumberText(fields[i]);
-    if (ok && fields.size() == 5 && !fields[4].empty()) ok = !tav::results::CanonicalMode(fields[4]).empty();
+    std::vector<std::string> texts(5);
+    bool ok = true;
+    if (!columns.empty()) {
+      const int last = std::max(std::max(columns[0], columns[1]), std::max(columns[2], columns[3]));
+      ok = fields.size() > static_cast<std::size_t>(last);
+      for (std::size_t k = 0; ok && k < 5; ++k) {
+        const int c = columns[k];
+        if (c >= 0 && static_cast<std::size_t>(c) < fields.size()) texts[k] = fields[static_cast<std::size_t>(c)];
+      }
+    } else {
+      ok = fields.size() == 4 || fields.size() == 5;
+      for (std::size_t k = 0; ok && k < fields.size(); ++k) texts[k] = fields[k];
+    }
+    for (std::size_t i = 0; ok && i < 4; ++i) {
+      texts[i] = points(texts[i]);
+      ok = tav::results::IsNumberText(texts[i]);
+    }
+    if (ok && !texts[4].empty()) ok = !tav::results::CanonicalMode(texts[4]).empty();
     if (!ok) {
       e.errorLine = number;
       return e;
     }
     e.lines.push_back(number);
-    fields.resize(4);
-    e.texts.push_back(fields);
+    texts.resize(4);
+    e.texts.push_back(texts);
   }
   return e;
 }

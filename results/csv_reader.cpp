@@ -22,7 +22,8 @@ std::ptrdiff_t TextSource::read(char* buffer, std::size_t size, int& /*error*/) 
 }
 
 struct CsvReader::State {
-  State(ByteSource& src, std::size_t max) : source(src), maxBytes(max), buffer(kReadSize) {}
+  State(ByteSource& src, std::size_t max, char delim)
+      : source(src), maxBytes(max), buffer(kReadSize), delimiter(delim) {}
 
   ByteSource& source;
   const std::size_t maxBytes;
@@ -34,6 +35,7 @@ struct CsvReader::State {
   std::size_t end = 0;
   bool atEnd = false;
   bool startChecked = false;  // for a byte-order mark
+  char delimiter = ',';       // kDetectDelimiter until the first line is in
   bool finished = false;
 
   std::int64_t line = 1;
@@ -111,7 +113,7 @@ struct CsvReader::State {
     begin();
     record.fields.clear();
     for (const char* p = first;;) {
-      const char* comma = std::find(p, stop, ',');
+      const char* comma = std::find(p, stop, delimiter);
       const char* a = p;
       const char* b = comma;
       while (a != b && blank(*a)) ++a;
@@ -145,10 +147,28 @@ struct CsvReader::State {
       if (n < 0) return fail(line, std::strerror(err), err != 0 ? err : EIO);
       if (n == 0) atEnd = true;
       end += static_cast<std::size_t>(n);
-    } while (!startChecked && !atEnd && end < 3);
+      // The delimiter is taken from the first line: it must be in the buffer whole.
+    } while ((!startChecked && !atEnd && end < 3) ||
+             (delimiter == kDetectDelimiter && !atEnd && end < buffer.size() &&
+              std::find_if(buffer.data(), buffer.data() + end, IsLineEnd) == buffer.data() + end));
     if (!startChecked) {
       startChecked = true;
       if (end >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0) pos = 3;
+    }
+    if (delimiter == kDetectDelimiter) {
+      const char* first = buffer.data() + pos;
+      const char* stop = std::find_if(first, static_cast<const char*>(buffer.data() + end), IsLineEnd);
+      // A ';' within quotes is text.
+      bool quoted = false;
+      delimiter = ',';
+      for (const char* p = first; p != stop; ++p) {
+        if (*p == '"') quoted = !quoted;
+        if (*p == ';' && !quoted) {
+          delimiter = ';';
+          break;
+        }
+      }
+      csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
     }
     return true;
   }
@@ -203,12 +223,13 @@ struct CsvReader::State {
   }
 };
 
-CsvReader::CsvReader(ByteSource& source, std::size_t maxRecordBytes)
-    : s_(std::make_unique<State>(source, maxRecordBytes)) {
+CsvReader::CsvReader(ByteSource& source, std::size_t maxRecordBytes, char delimiter)
+    : s_(std::make_unique<State>(source, maxRecordBytes, delimiter)) {
   if (csv_init(&s_->parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
     s_->fail(0, "cannot start the CSV reader");
     return;
   }
+  if (delimiter != kDetectDelimiter) csv_set_delim(&s_->parser, static_cast<unsigned char>(delimiter));
   s_->parserReady = true;
 }
 
@@ -239,6 +260,7 @@ bool CsvReader::next() {
 }
 
 const CsvRow& CsvReader::record() const { return s_->record; }
+char CsvReader::delimiter() const { return s_->delimiter; }
 bool CsvReader::failed() const { return s_->failed; }
 std::int64_t CsvReader::errorLine() const { return s_->errorLine; }
 const std::string& CsvReader::error() const { return s_->error; }

@@ -48,9 +48,14 @@ class TextSource : public ByteSource {
   std::size_t chunk_;
 };
 
+// A delimiter of 0 asks the reader to take it from the first line: ';' when that line
+// holds one (what spreadsheets write where the comma is the decimal separator), ','
+// otherwise.
+inline constexpr char kDetectDelimiter = 0;
+
 class CsvReader {
  public:
-  explicit CsvReader(ByteSource& source, std::size_t maxRecordBytes = kMaxRecordBytes);
+  explicit CsvReader(ByteSource& source, std::size_t maxRecordBytes = kMaxRecordBytes, char delimiter = ',');
   ~CsvReader();
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
@@ -58,6 +63,8 @@ class CsvReader {
   // Reads the next record into record(); false at the end of the input and on an error.
   bool next();
   const CsvRow& record() const;
+  // The delimiter the fields are split at; 0 until the first line has been seen.
+  char delimiter() const;
 
   bool failed() const;
   std::int64_t errorLine() const;  // where the failed record begins, or the line read

@@ -75,6 +75,57 @@ std::string CanonicalMode(std::string_view text) {
   return {};
 }
 
+namespace {
+
+// A field's name as a header writes it, lower case and without its blanks.
+std::string NameOf(std::string_view field) {
+  std::string name;
+  for (const char c : field) {
+    if (c != ' ' && c != '\t') name.push_back(Lower(c));
+  }
+  return name;
+}
+
+// The column a header name stands for: 0 to 3 for freq, vrv, vrm and vz, 4 for the
+// mode, -1 for a name the reader does not know.
+int ColumnOf(std::string_view field) {
+  const std::string name = NameOf(field);
+  for (const char* freq : {"freq", "mhz", "frequency", "freq_mhz", "freq/mhz", "freq(mhz)", "frequency(mhz)"}) {
+    if (name == freq) return 0;
+  }
+  if (name == "vrv") return 1;
+  if (name == "vrm") return 2;
+  if (name == "vz") return 3;
+  if (name == "mode") return 4;
+  return -1;
+}
+
+// `text` with its decimal commas as points.
+std::string WithPoints(std::string_view text) {
+  std::string out(text);
+  std::replace(out.begin(), out.end(), ',', '.');
+  return out;
+}
+
+}  // namespace
+
+bool ReadingsReader::mapColumns(const CsvRow& header) {
+  columns_.fill(-1);
+  for (std::size_t i = 0; i < header.fields.size(); ++i) {
+    const int column = ColumnOf(header.fields[i]);
+    if (column >= 0 && columns_[static_cast<std::size_t>(column)] < 0) {
+      columns_[static_cast<std::size_t>(column)] = static_cast<int>(i);
+    }
+  }
+  // Only a header that names all four readings maps them; one in the plain order
+  // (freq, vrv, vrm, vz, then perhaps mode) leaves the lines read as without a header.
+  const bool named = std::all_of(columns_.begin(), columns_.begin() + 4, [](int c) { return c >= 0; });
+  const bool plain = columns_[0] == 0 && columns_[1] == 1 && columns_[2] == 2 && columns_[3] == 3 &&
+                     (columns_[4] < 0 || columns_[4] == 4) && header.fields.size() <= 5;
+  mapped_ = named && !plain;
+  return mapped_;
+}
+
 bool ReadingsReader::fail(std::int64_t line, std::string message) {
   failed_ = true;
   errorLine_ = line;
@@ -92,29 +143,61 @@ bool ReadingsReader::next() {
     const CsvRow& rec = csv_.record();
     const auto& fields = rec.fields;
     if (std::all_of(fields.begin(), fields.end(), [](std::string_view f) { return f.empty(); })) continue;
+    const bool decimalComma = csv_.delimiter() == ';';
+    auto looksLikeNumber = [decimalComma](std::string_view f) {
+      return decimalComma ? LooksLikeNumber(WithPoints(f)) : LooksLikeNumber(f);
+    };
     // A header is text: a line with a field written as a number, even one out of range,
     // is data.
-    const bool header = first_ && std::none_of(fields.begin(), fields.end(), LooksLikeNumber);
+    const bool header = first_ && std::none_of(fields.begin(), fields.end(), looksLikeNumber);
     first_ = false;
-    if (header) continue;
-    if (fields.size() != 4 && fields.size() != 5) {
-      return fail(rec.line, "expected 4 or 5 fields (freq,vrv,vrm,vz[,mode]), found " + std::to_string(fields.size()));
+    if (header) {
+      mapColumns(rec);
+      continue;
     }
+    std::array<std::string_view, 5> texts{};
+    if (mapped_) {
+      const int last = *std::max_element(columns_.begin(), columns_.begin() + 4);
+      if (fields.size() <= static_cast<std::size_t>(last)) {
+        return fail(rec.line, "expected the " + std::to_string(last + 1) + " columns the header names, found " +
+                                  std::to_string(fields.size()));
+      }
+      for (std::size_t i = 0; i < 5; ++i) {
+        const int c = columns_[i];
+        if (c >= 0 && static_cast<std::size_t>(c) < fields.size()) texts[i] = fields[static_cast<std::size_t>(c)];
+      }
+    } else {
+      if (fields.size() != 4 && fields.size() != 5) {
+        const char* separated = decimalComma ? "freq;vrv;vrm;vz[;mode]" : "freq,vrv,vrm,vz[,mode]";
+        return fail(rec.line,
+                    "expected 4 or 5 fields (" + std::string(separated) + "), found " + std::to_string(fields.size()));
+      }
+      for (std::size_t i = 0; i < fields.size(); ++i) texts[i] = fields[i];
+    }
+    const std::array<std::string_view, 4> given = {texts[0], texts[1], texts[2], texts[3]};
     for (std::size_t i = 0; i < 4; ++i) {
-      if (ReadNumberText(fields[i], line_.values[i])) continue;
-      return fail(rec.line, std::string(kColumnNames[i]) + " \"" + Printable(fields[i]) + "\" " +
-                                (LooksLikeNumber(fields[i]) ? "is out of range" : "is not a number"));
+      if (decimalComma && texts[i].find(',') != std::string_view::npos) {
+        pointTexts_[i] = WithPoints(texts[i]);
+        texts[i] = pointTexts_[i];
+      }
+      if (ReadNumberText(texts[i], line_.values[i])) continue;
+      std::string why = LooksLikeNumber(texts[i]) ? "is out of range" : "is not a number";
+      // A comma where a point belongs: the file is separated by commas all the same.
+      if (!decimalComma && texts[i].find(',') != std::string_view::npos && IsNumberText(WithPoints(texts[i]))) {
+        why += " (it has a decimal comma: write a point, or read the file with --delimiter ';')";
+      }
+      return fail(rec.line, std::string(kColumnNames[i]) + " \"" + Printable(given[i]) + "\" " + why);
     }
     line_.line = rec.line;
-    line_.freq = fields[0];
-    line_.vrv = fields[1];
-    line_.vrm = fields[2];
-    line_.vz = fields[3];
+    line_.freq = texts[0];
+    line_.vrv = texts[1];
+    line_.vrm = texts[2];
+    line_.vz = texts[3];
     line_.mode.clear();
-    if (fields.size() == 5 && !fields[4].empty()) {
-      line_.mode = CanonicalMode(fields[4]);
+    if (!texts[4].empty()) {
+      line_.mode = CanonicalMode(texts[4]);
       if (line_.mode.empty()) {
-        return fail(rec.line, "mode \"" + Printable(fields[4]) + "\" is not Ls, Cs or Cp");
+        return fail(rec.line, "mode \"" + Printable(texts[4]) + "\" is not Ls, Cs or Cp");
       }
     }
     return true;

@@ -1,6 +1,10 @@
 // Readings for a batch run, as CSV: freq,vrv,vrm,vz and an optional fifth column with
 // the mode ("Ls", "Cs" or "Cp"). A first line none of whose fields is written as a
-// number is a header.
+// number is a header; one that names the four readings (freq or MHz, vrv, vrm, vz, and
+// perhaps mode, in any case and order) maps the columns, and those it does not know are
+// ignored. Fields
+// separated by ';' hold decimal commas, as spreadsheets write them where the comma is
+// the decimal separator.
 #pragma once
 
 #include <array>
@@ -42,7 +46,9 @@ struct ReadingLineCopy {
 // The reading lines of a stream of CSV, one at a time.
 class ReadingsReader {
  public:
-  explicit ReadingsReader(ByteSource& source) : csv_(source) {}
+  // `delimiter` ',' or ';', or kDetectDelimiter to take it from the first line.
+  explicit ReadingsReader(ByteSource& source, char delimiter = kDetectDelimiter)
+      : csv_(source, kMaxRecordBytes, delimiter) {}
 
   // Reads the next reading line into line(); false at the end of the input and on an
   // error. Blank lines and a header give no reading line.
@@ -57,9 +63,15 @@ class ReadingsReader {
 
  private:
   bool fail(std::int64_t line, std::string message);
+  // Maps the header's columns where it names the four readings out of the plain order.
+  bool mapColumns(const CsvRow& header);
 
   CsvReader csv_;
   ReadingLine line_;
+  // Where a header names them: the columns of freq, vrv, vrm, vz and mode (-1: none).
+  std::array<int, 5> columns_{-1, -1, -1, -1, -1};
+  bool mapped_ = false;
+  std::array<std::string, 4> pointTexts_;  // the number texts with decimal points
   bool first_ = true;
   bool failed_ = false;
   std::int64_t errorLine_ = 0;

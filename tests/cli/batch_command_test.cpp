@@ -460,6 +460,41 @@ TEST(BatchCommand, ParameterTextsReadOnlyInPartWarnBeforeTheLines) {
             "tavrelle-cli batch: line 1: Vrv \"x\" is not a number\n");
 }
 
+// A spreadsheet's file, separated by ';' with decimal commas, or with its columns in an
+// order of its own, gives what the plain file gives, in every format.
+TEST(BatchCommand, SpreadsheetFilesGiveWhatThePlainFileGives) {
+  const std::string plain = "freq,vrv,vrm,vz,mode\n3.6,0.3,0.5,0.5,Ls\n7.1,0.35,0.5,0.3,Cp\n";
+  const struct {
+    Args args;
+    std::string input;
+  } cases[] = {
+      {{}, "Freq;Vrv;Vrm;Vz;Mode\r\n3,6;0,3;0,5;0,5;ls\r\n7,1;0,35;0,5;0,3;CP\r\n"},
+      {{"--delimiter", ";"}, "MHz\n3,6;0,3;0,5;0,5;Ls\n7,1;0,35;0,5;0,3;Cp\n"},
+      {{"--delimiter", ","}, plain},
+      {{}, "mode,vz,MHz,comment,VRM,vrv\nLs,0.5,3.6,first,0.5,0.3\nCp,0.3,7.1,,0.5,0.35\n"},
+  };
+  for (const char* format : {"csv", "json", "s1p"}) {
+    const Outcome want = Batch({"--format", format}, plain);
+    ASSERT_EQ(want.code, kExitOk) << want.err;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(format) + " " + c.input);
+      Args args = c.args;
+      args.insert(args.end(), {"--format", format});
+      const Outcome got = Batch(args, c.input);
+      EXPECT_EQ(got.code, kExitOk) << got.err;
+      // Touchstone files carry the time they were written: their points are compared.
+      auto points = [](const std::string& text) {
+        std::string kept;
+        for (const auto& l : Lines(text)) {
+          if (!l.starts_with("!")) kept += l + "\n";
+        }
+        return kept;
+      };
+      EXPECT_EQ(points(got.out), points(want.out));
+    }
+  }
+}
+
 TEST(BatchCommand, TouchstoneNeedsAPositiveRmBeforeAnyInputIsRead) {
   const Outcome b = Batch({"--format", "s1p", "--rm", "0"}, "3.6,0.3,0.5,0.5\nnot a line\n");
   EXPECT_EQ(b.code, kExitFailure);
@@ -479,7 +514,8 @@ TEST(BatchCommand, InputWithoutReadingsFailsAndWritesNothing) {
 }
 
 TEST(BatchCommand, UsageErrors) {
-  const Args bad[] = {{"--mode", "lx"}, {"--format", "xml"}, {"a.csv", "b.csv"}, {"--bogus", "1"}, {"--state"}};
+  const Args bad[] = {{"--mode", "lx"}, {"--format", "xml"}, {"a.csv", "b.csv"},
+                      {"--bogus", "1"}, {"--state"},         {"--delimiter", "\t"}};
   for (const Args& args : bad) EXPECT_THROW(Batch(args, ""), UsageError) << args[0];
 }
 
