@@ -12,6 +12,7 @@
 
 #include "engine/impedance_solver.hpp"
 #include "engine/row_mode.hpp"
+#include "metrology/random.hpp"
 #include "metrology/row_uncertainty.hpp"
 
 namespace tav::metrology::kernel {
@@ -55,6 +56,19 @@ std::size_t TailPassSse2(const double* values, const std::uint64_t* kept, std::s
 std::size_t TailPassAvx2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
                          double hi, double* low, std::size_t& nLow, double* high, std::size_t& nHigh);
 TailPassFunction FastestTailPass();
+
+// Each reading's band: a draw is lo + width u, u uniform on [0, 1).
+struct Bands {
+  std::array<double, 3> lo, width;  // vrv, vrm, vz
+};
+
+// `perLane` draws from each of the four lanes into the first 4 perLane draws of the block,
+// lane j's t-th at 4 t + j, each draw the three readings from three numbers of its lane in
+// turn. perLane at most kBlock / 4.
+using FillBlockFunction = void (*)(LaneStreams& streams, std::size_t perLane, const Bands& bands, Block& block);
+void FillBlockSse2(LaneStreams& streams, std::size_t perLane, const Bands& bands, Block& block);
+void FillBlockAvx2(LaneStreams& streams, std::size_t perLane, const Bands& bands, Block& block);
+FillBlockFunction FastestFillBlock();
 
 // The fastest kernel this processor runs: the scalar one where no vector kernel is built.
 SolveBlockFunction FastestSolveBlock();

@@ -1,4 +1,6 @@
 // Built with AVX2 enabled; called only where the processor has it.
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -33,6 +35,60 @@ void VectorCos(double* v) { InPlace<_ZGVdN4v_cos>(v); }
 #define KERNEL_NAME SolveBlockAvx2
 #include "metrology/draw_kernel_body.inc"
 #undef KERNEL_NAME
+
+namespace {
+
+template <int K>
+inline __m256i Rotl(__m256i x) {
+  return _mm256_or_si256(_mm256_slli_epi64(x, K), _mm256_srli_epi64(x, 64 - K));
+}
+
+}  // namespace
+
+// The generator's steps on the four lanes of a vector; the multiplications by 5 and 9 as
+// shifts and additions, the conversion to a double exact in two halves below 2^32.
+void FillBlockAvx2(LaneStreams& st, std::size_t perLane, const Bands& bands, Block& b) {
+  __m256i s0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(st.s[0].data()));
+  __m256i s1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(st.s[1].data()));
+  __m256i s2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(st.s[2].data()));
+  __m256i s3 = _mm256_load_si256(reinterpret_cast<const __m256i*>(st.s[3].data()));
+  const __m256i highBits = _mm256_set1_epi64x(0x4530000000000000);
+  const __m256i lowBits = _mm256_set1_epi64x(0x4330000000000000);
+  const __m256i lowMask = _mm256_set1_epi64x(0xFFFFFFFF);
+  const __m256d highBias = _mm256_set1_pd(0x1.0p84), lowBias = _mm256_set1_pd(0x1.0p52);
+  const __m256d scale = _mm256_set1_pd(0x1.0p-53);
+  std::array<double*, 3> out{b.vrv.data(), b.vrm.data(), b.vz.data()};
+  __m256d lo[3], width[3];
+  for (std::size_t r = 0; r < 3; ++r) {
+    lo[r] = _mm256_set1_pd(bands.lo[r]);
+    width[r] = _mm256_set1_pd(bands.width[r]);
+  }
+  for (std::size_t t = 0; t < perLane; ++t) {
+    for (std::size_t r = 0; r < 3; ++r) {
+      const __m256i x = _mm256_add_epi64(s1, _mm256_slli_epi64(s1, 2));
+      const __m256i rot = Rotl<7>(x);
+      const __m256i result = _mm256_add_epi64(rot, _mm256_slli_epi64(rot, 3));
+      const __m256i shifted = _mm256_slli_epi64(s1, 17);
+      s2 = _mm256_xor_si256(s2, s0);
+      s3 = _mm256_xor_si256(s3, s1);
+      s1 = _mm256_xor_si256(s1, s2);
+      s0 = _mm256_xor_si256(s0, s3);
+      s2 = _mm256_xor_si256(s2, shifted);
+      s3 = Rotl<45>(s3);
+      const __m256i v = _mm256_srli_epi64(result, 11);
+      const __m256d high =
+          _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(v, 32), highBits)), highBias);
+      const __m256d low =
+          _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(v, lowMask), lowBits)), lowBias);
+      const __m256d u = _mm256_mul_pd(_mm256_add_pd(high, low), scale);
+      _mm256_store_pd(out[r] + 4 * t, _mm256_add_pd(lo[r], _mm256_mul_pd(width[r], u)));
+    }
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(st.s[0].data()), s0);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(st.s[1].data()), s1);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(st.s[2].data()), s2);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(st.s[3].data()), s3);
+}
 
 namespace {
 
@@ -92,6 +148,9 @@ std::size_t TailPassAvx2(const double* values, const std::uint64_t* kept, std::s
 #else
 namespace tav::metrology::kernel {
 void SolveBlockAvx2(const RowConstants& row, Block& block) { SolveBlockScalar(row, block); }
+void FillBlockAvx2(LaneStreams& streams, std::size_t perLane, const Bands& bands, Block& block) {
+  FillBlockSse2(streams, perLane, bands, block);
+}
 std::size_t TailPassAvx2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
                          double hi, double* low, std::size_t& nLow, double* high, std::size_t& nHigh) {
   return TailPassSse2(values, kept, lanes, finite, lo, hi, low, nLow, high, nHigh);

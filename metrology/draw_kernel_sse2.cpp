@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -32,7 +33,9 @@ void VectorCos(double* v) { InPlace<_ZGVbN2v_cos>(v); }
 }  // namespace
 
 #define KERNEL_NAME SolveBlockSse2
+#define FILL_NAME FillBlockSse2
 #include "metrology/draw_kernel_body.inc"
+#undef FILL_NAME
 #undef KERNEL_NAME
 
 #else
@@ -56,7 +59,9 @@ void VectorCos(double* v) {
 }  // namespace
 
 #define KERNEL_NAME SolveBlockSse2
+#define FILL_NAME FillBlockSse2
 #include "metrology/draw_kernel_body.inc"
+#undef FILL_NAME
 #undef KERNEL_NAME
 #endif
 
@@ -104,6 +109,15 @@ SolveBlockFunction FastestSolveBlock() {
   return chosen;
 #else
   return SolveBlockScalar;
+#endif
+}
+
+FillBlockFunction FastestFillBlock() {
+#if defined(__x86_64__)
+  static const FillBlockFunction chosen = __builtin_cpu_supports("avx2") ? FillBlockAvx2 : FillBlockSse2;
+  return chosen;
+#else
+  return FillBlockSse2;
 #endif
 }
 

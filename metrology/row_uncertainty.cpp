@@ -23,7 +23,6 @@ struct Band {
   double lo;
   double width;
   Band(double v, double e) : lo(std::max(0.0, v - e)), width(std::max(0.0, v + e - lo)) {}
-  double draw(Xoshiro256& rng) const { return lo + width * rng.uniform(); }
 };
 
 // lo <= hi even where interpolation rounds the two the other way round.
@@ -121,30 +120,54 @@ namespace {
 class Draws {
  public:
   Draws(const UncertainRow& row, const MeterModel& meter, const kernel::RowConstants& constants,
-        kernel::SolveBlockFunction solve, kernel::Block& block, std::uint64_t seed)
-      : constants_(constants),
-        solve_(solve),
-        block_(block),
-        vrv_(row.readings.vrv, AccuracyBound(meter, row.readings.vrv)),
-        vrm_(row.readings.vrm, AccuracyBound(meter, row.readings.vrm)),
-        vz_(row.readings.vz, AccuracyBound(meter, row.readings.vz)),
-        rng_(seed) {}
+        kernel::SolveBlockFunction solve, kernel::Block& block, std::size_t samples, std::uint64_t seed)
+      : constants_(constants), solve_(solve), block_(block), perLane_(samples / 4), rest_(samples % 4) {
+    const Band vrv(row.readings.vrv, AccuracyBound(meter, row.readings.vrv));
+    const Band vrm(row.readings.vrm, AccuracyBound(meter, row.readings.vrm));
+    const Band vz(row.readings.vz, AccuracyBound(meter, row.readings.vz));
+    bands_ = {{vrv.lo, vrm.lo, vz.lo}, {vrv.width, vrm.width, vz.width}};
+    // Every row of a computation draws the same stream: where its lanes start is found
+    // once a thread.
+    struct Starts {
+      std::uint64_t seed = 0, spacing = 0;
+      std::optional<LaneStreams> streams;
+    };
+    thread_local Starts starts;
+    const std::uint64_t spacing = 3 * static_cast<std::uint64_t>(perLane_);
+    if (!starts.streams || starts.seed != seed || starts.spacing != spacing) {
+      starts = {seed, spacing, LaneStreams::At(seed, spacing)};
+    }
+    streams_ = *starts.streams;
+  }
 
-  // The next kBlock draws, solved, in the block; only at a block's start.
-  const kernel::Block& nextBlock() {
-    for (std::size_t i = 0; i < kernel::kBlock; ++i) {
-      block_.vrv[i] = vrv_.draw(rng_);
-      block_.vrm[i] = vrm_.draw(rng_);
-      block_.vz[i] = vz_.draw(rng_);
+  // The next draws, solved, in the block's first lanes; returns how many. Only at a
+  // block's start. Lane j of the generator gives the draws j n / 4 to (j + 1) n / 4 of
+  // the stream's n, and the last lane the n % 4 after them: the draws are those of the
+  // stream in turn, in another order.
+  std::size_t nextBlock() {
+    const std::size_t perLane = std::min(kernel::kBlock / 4, perLane_ - done_);
+    fill_(streams_, perLane, bands_, block_);
+    done_ += perLane;
+    valid_ = 4 * perLane;
+    if (done_ == perLane_ && rest_ > 0 && valid_ + rest_ <= kernel::kBlock) {
+      Xoshiro256 last = streams_.lane(3);
+      for (std::size_t i = valid_; i < valid_ + rest_; ++i) {
+        block_.vrv[i] = bands_.lo[0] + bands_.width[0] * last.uniform();
+        block_.vrm[i] = bands_.lo[1] + bands_.width[1] * last.uniform();
+        block_.vz[i] = bands_.lo[2] + bands_.width[2] * last.uniform();
+      }
+      valid_ += rest_;
+      rest_ = 0;
     }
     solve_(constants_, block_);
-    at_ = kernel::kBlock;
-    return block_;
+    at_ = valid_;
+    return valid_;
   }
+  const kernel::Block& block() const { return block_; }
 
   // False for a draw whose |Z|, angle, R or X is not finite: it is left out.
   bool next(std::array<double, kCellCount>& c) {
-    if (at_ == kernel::kBlock) {
+    if (at_ == valid_) {
       nextBlock();
       at_ = 0;
     }
@@ -156,10 +179,12 @@ class Draws {
  private:
   const kernel::RowConstants& constants_;
   kernel::SolveBlockFunction solve_;
+  kernel::FillBlockFunction fill_ = kernel::FastestFillBlock();
   kernel::Block& block_;
-  Band vrv_, vrm_, vz_;
-  Xoshiro256 rng_;
-  std::size_t at_ = kernel::kBlock;
+  kernel::Bands bands_{};
+  LaneStreams streams_{};
+  std::size_t perLane_, rest_, done_ = 0;
+  std::size_t valid_ = 0, at_ = 0;
 };
 
 // Every draw kept, and each cell's interval from all of them.
@@ -250,9 +275,10 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
   }
   const kernel::TailPassFunction tailPass = kernel::FastestTailPass();
   alignas(64) std::array<std::uint64_t, kernel::kBlock> kept;  // NOLINT: set for every lane
-  for (std::size_t first = kPilotDraws; first < samples; first += kernel::kBlock) {
-    const kernel::Block& b = draws.nextBlock();
-    const std::size_t lanes = std::min(kernel::kBlock, samples - first);
+  for (std::size_t first = kPilotDraws; first < samples;) {
+    const std::size_t lanes = draws.nextBlock();
+    const kernel::Block& b = draws.block();
+    first += lanes;
     for (std::size_t i = 0; i < lanes; ++i) {
       kept[i] = std::isfinite(b.cells[0][i]) && std::isfinite(b.cells[1][i]) && std::isfinite(b.cells[2][i]) &&
                         std::isfinite(b.cells[3][i])
@@ -311,11 +337,11 @@ RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& 
   std::array<Interval, kCellCount> intervals;
   std::optional<std::size_t> leftOut;
   if (samples >= 4 * kPilotDraws) {
-    Draws draws(row, meter, constants, solve, block, seed);
+    Draws draws(row, meter, constants, solve, block, samples, seed);
     leftOut = IntervalsFromTails(draws, samples, buffers, intervals);
   }
   if (!leftOut) {
-    Draws draws(row, meter, constants, solve, block, seed);
+    Draws draws(row, meter, constants, solve, block, samples, seed);
     leftOut = IntervalsFromAllDraws(draws, samples, buffers, intervals);
   }
   u.drawn = samples;

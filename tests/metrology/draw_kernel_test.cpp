@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "metrology/meter_model.hpp"
+#include "metrology/random.hpp"
 #include "metrology/row_uncertainty.hpp"
 
 namespace tav::metrology {
@@ -162,6 +166,81 @@ TEST(DrawKernel, TailPassesKeepExactlyTheValuesBeyondTheCuts) {
         EXPECT_EQ(std::vector<double>(highOut.begin() + 5, highOut.begin() + static_cast<std::ptrdiff_t>(nHigh)), high);
       }
     }
+  }
+}
+
+// Four lanes on one stream give the stream's own draws: lane j's t-th draw is the draw
+// j n + t of the stream, its three readings from three numbers in turn, whatever the
+// number of draws a fill asks for.
+TEST(DrawKernel, LaneFillsDrawTheStreamsOwnDraws) {
+  std::vector<std::pair<const char*, kernel::FillBlockFunction>> fills = {{"sse2", kernel::FillBlockSse2}};
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) fills.emplace_back("avx2", kernel::FillBlockAvx2);
+#endif
+  constexpr std::size_t kPerLane = 70;
+  const kernel::Bands bands{{0.1, 0.2, 0}, {0.5, 0.05, 1.5}};
+  std::vector<std::array<double, 3>> stream;
+  Xoshiro256 rng(kUncertaintySeed);
+  for (std::size_t i = 0; i < 4 * kPerLane + 1; ++i) {
+    std::array<double, 3> d;  // NOLINT: set below
+    for (std::size_t r = 0; r < 3; ++r) d[r] = bands.lo[r] + bands.width[r] * rng.uniform();
+    stream.push_back(d);
+  }
+  for (const auto& [name, fill] : fills) {
+    SCOPED_TRACE(name);
+    LaneStreams lanes = LaneStreams::At(kUncertaintySeed, 3 * kPerLane);
+    std::size_t done = 0;
+    for (const std::size_t perLane : {kernel::kBlock / 4, kPerLane - kernel::kBlock / 4}) {
+      kernel::Block b{};
+      fill(lanes, perLane, bands, b);
+      for (std::size_t t = 0; t < perLane; ++t) {
+        for (std::size_t j = 0; j < 4; ++j) {
+          const std::array<double, 3>& want = stream[j * kPerLane + done + t];
+          ASSERT_EQ(b.vrv[4 * t + j], want[0]) << "lane " << j << " draw " << done + t;
+          ASSERT_EQ(b.vrm[4 * t + j], want[1]) << "lane " << j << " draw " << done + t;
+          ASSERT_EQ(b.vz[4 * t + j], want[2]) << "lane " << j << " draw " << done + t;
+        }
+      }
+      done += perLane;
+    }
+    // The last lane goes on where the stream does.
+    Xoshiro256 last = lanes.lane(3);
+    EXPECT_EQ(bands.lo[0] + bands.width[0] * last.uniform(), stream.back()[0]);
+  }
+}
+
+// A row's intervals are the order statistics of the stream's draws taken in turn, for
+// numbers of draws that fill no whole block nor all four lanes alike.
+TEST(DrawKernel, RowIntervalsAreThoseOfTheStreamInTurn) {
+  const UncertainRow row{{7.1, 0.3, 0.5, 0.5}, kParameters, RowMode::Ls};
+  const auto band = [](double v) {
+    const double e = AccuracyBound(kDefaultMeter, v);
+    const double lo = std::max(0.0, v - e);
+    return std::pair{lo, std::max(0.0, v + e - lo)};
+  };
+  const auto [vrvLo, vrvW] = band(row.readings.vrv);
+  const auto [vrmLo, vrmW] = band(row.readings.vrm);
+  const auto [vzLo, vzW] = band(row.readings.vz);
+  UncertaintyBuffers buffers;
+  for (const std::size_t samples : {std::size_t{3}, std::size_t{1003}, std::size_t{40002}}) {
+    SCOPED_TRACE(samples);
+    std::vector<double> z, x;
+    Xoshiro256 rng(kUncertaintySeed);
+    for (std::size_t i = 0; i < samples; ++i) {
+      const double vrv = vrvLo + vrvW * rng.uniform();
+      const double vrm = vrmLo + vrmW * rng.uniform();
+      const double vz = vzLo + vzW * rng.uniform();
+      const engine::ImpedanceResult s = engine::SolveImpedance({row.readings.freq, vrv, vrm, vz}, row.parameters);
+      z.push_back(s.zmag);
+      x.push_back(s.x);
+    }
+    const RowUncertainty u =
+        ComputeRowUncertainty(row, kDefaultMeter, buffers, samples, kUncertaintySeed, DrawSolver::Scalar);
+    const Interval wantZ = CentralInterval(z), wantX = CentralInterval(x);
+    EXPECT_EQ(u.z.lo, wantZ.lo);
+    EXPECT_EQ(u.z.hi, wantZ.hi);
+    EXPECT_EQ(u.x.lo, wantX.lo);
+    EXPECT_EQ(u.x.hi, wantX.hi);
   }
 }
 
