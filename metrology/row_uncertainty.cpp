@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "metrology/draw_kernel.hpp"
@@ -28,11 +29,45 @@ struct Band {
 // lo <= hi even where interpolation rounds the two the other way round.
 Interval Ordered(double lo, double hi) { return {std::min(lo, hi), std::max(lo, hi)}; }
 
+// Reorders the n values so that values[k] is the one of rank k, those before it no larger
+// and those after no smaller, as std::nth_element does. Partitions without a branch on the
+// values (tails of random draws defeat the branch predictor); where a pivot splits badly
+// (many equal values), std::nth_element finishes.
+void Select(double* values, std::size_t n, std::size_t k) {
+  std::size_t first = 0, last = n;  // the rank k lies in [first, last)
+  int badSplits = 0;
+  while (last - first > 16) {
+    const std::size_t mid = first + (last - first) / 2;
+    double a = values[first], b = values[mid], c = values[last - 1];
+    if (a > b) std::swap(a, b);
+    if (b > c) std::swap(b, c);
+    if (a > b) std::swap(a, b);
+    const double pivot = b;
+    // Those below the pivot to the front.
+    std::size_t j = first;
+    for (std::size_t i = first; i < last; ++i) {
+      const double v = values[i];
+      values[i] = values[j];
+      values[j] = v;
+      j += v < pivot ? 1 : 0;
+    }
+    const std::size_t size = last - first;
+    if (8 * std::min(j - first, last - j) < size && ++badSplits > 2) break;
+    if (k < j) {
+      last = j;
+    } else {
+      if (j == first) break;  // nothing below the pivot
+      first = j;
+    }
+  }
+  std::nth_element(values + first, values + k, values + last);
+}
+
 // The value at position h = p (n - 1) of the sorted `values`, interpolated, where the
 // elements of ranks floor(h) and floor(h) + 1 are those of ranks `first` and `first + 1`
 // of the `size` values of `tail`.
 double FromTail(double* tail, std::size_t size, std::size_t first, double h) {
-  std::nth_element(tail, tail + first, tail + size);
+  Select(tail, size, first);
   const double lo = tail[first];
   if (first + 1 >= size) return lo;
   const double hi = *std::min_element(tail + first + 1, tail + size);
@@ -258,8 +293,9 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
     };
     const auto lo = at(kLowerShare + kMargin);
     const auto hi = at(kUpperShare - kMargin);
-    std::nth_element(buffers.sample.begin(), lo, buffers.sample.end());
-    std::nth_element(lo + 1, hi, buffers.sample.end());
+    Select(buffers.sample.data(), buffers.sample.size(), static_cast<std::size_t>(lo - buffers.sample.begin()));
+    Select(&*(lo + 1), static_cast<std::size_t>(buffers.sample.end() - (lo + 1)),
+           static_cast<std::size_t>(hi - (lo + 1)));
     cutLo[k] = *lo;
     cutHi[k] = *hi;
     const std::size_t room = m + kernel::kTailRoom;

@@ -314,6 +314,7 @@ TEST(CentralInterval, EqualsTheQuantilesOfTheWholeSet) {
     sets.push_back(v);
     std::sort(v.begin(), v.end());  // ascending: every 16th value no longer a fair sample
     sets.push_back(v);
+    sets.emplace_back(v.rbegin(), v.rend());    // descending
     for (double& x : v) x = std::round(x * 2);  // many ties
     sets.push_back(v);
   }
