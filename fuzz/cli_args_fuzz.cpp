@@ -116,6 +116,10 @@ std::string AfterWarnings(const std::string& err) {
     const std::size_t quote = line.find(" \"");
     const std::size_t readAs = line.rfind("\" is read as ");
     if (quote == std::string::npos || readAs == std::string::npos || readAs <= quote) break;
+    // The line ends with the number ("0.5", "9E+307", "Inf"): a message that only quotes
+    // these words (a file named so) goes on with its reason and is no warning.
+    const std::string number = line.substr(readAs + 13, line.size() - 1 - (readAs + 13));
+    if (number.empty() || number.find_first_not_of("0123456789.+-EeInfNa") != std::string::npos) break;
     CheckMessage(line);
     at = end + 1;
   }
