@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -73,9 +74,10 @@ void BM_RefineCalibration(benchmark::State& state) {
 BENCHMARK(BM_RefineCalibration)->Unit(benchmark::kMicrosecond);
 
 // One row's intervals against a floor of the same computation written straight out: the
-// same 100,000 draws of the same generator solved by the same block kernel, and one pass
-// that keeps each cell's tails beyond cuts known beforehand (just inside the intervals,
-// so the tails are as small as they can be), then the order statistics from them. What
+// same 100,000 draws from the same generator's four lanes, solved by the same block
+// kernel, and the same tail pass keeping each cell's tails beyond cuts known beforehand
+// (just inside the intervals, so the tails are as small as they can be), then the order
+// statistics from them. What
 // the row computation does beyond that (finding its cuts from the first draws, larger
 // tails, the verdicts) is its price over the floor.
 class RowFloor {
@@ -85,8 +87,8 @@ class RowFloor {
       const metrology::Interval& i = known.*metrology::kIntervalCells[k].interval;
       cutLo_[k] = i.lo + 1e-3 * i.width();
       cutHi_[k] = i.hi - 1e-3 * i.width();
-      low_[k].reserve(4000);
-      high_[k].reserve(4000);
+      low_[k].resize(4000);
+      high_[k].resize(4000);
     }
     constants_ = {row.readings.freq, row.parameters, row.mode, false};
   }
@@ -101,27 +103,29 @@ class RowFloor {
     const auto [vrvLo, vrvW] = band(row_.readings.vrv);
     const auto [vrmLo, vrmW] = band(row_.readings.vrm);
     const auto [vzLo, vzW] = band(row_.readings.vz);
-    metrology::Xoshiro256 rng(metrology::kUncertaintySeed);
-    const metrology::kernel::SolveBlockFunction solve = metrology::kernel::FastestSolveBlock();
-    std::array<std::size_t, metrology::kCellCount> count{};
-    for (auto& v : low_) v.clear();
-    for (auto& v : high_) v.clear();
-    for (std::size_t first = 0; first < metrology::kUncertaintySamples; first += metrology::kernel::kBlock) {
-      for (std::size_t i = 0; i < metrology::kernel::kBlock; ++i) {
-        block_.vrv[i] = vrvLo + vrvW * rng.uniform();
-        block_.vrm[i] = vrmLo + vrmW * rng.uniform();
-        block_.vz[i] = vzLo + vzW * rng.uniform();
-      }
+    namespace kernel = metrology::kernel;
+    constexpr std::size_t kPerLane = metrology::kUncertaintySamples / 4;
+    metrology::LaneStreams streams = metrology::LaneStreams::At(metrology::kUncertaintySeed, 3 * kPerLane);
+    const kernel::Bands bands{{vrvLo, vrmLo, vzLo}, {vrvW, vrmW, vzW}};
+    const kernel::FillBlockFunction fill = kernel::FastestFillBlock();
+    const kernel::SolveBlockFunction solve = kernel::FastestSolveBlock();
+    const kernel::TailPassFunction tailPass = kernel::FastestTailPass();
+    std::array<std::size_t, metrology::kCellCount> count{}, nLow{}, nHigh{};
+    for (std::size_t done = 0; done < kPerLane;) {
+      const std::size_t perLane = std::min(kernel::kBlock / 4, kPerLane - done);
+      fill(streams, perLane, bands, block_);
       solve(constants_, block_);
-      const std::size_t lanes = std::min(metrology::kernel::kBlock, metrology::kUncertaintySamples - first);
+      done += perLane;
       for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
-        for (std::size_t i = 0; i < lanes; ++i) {
-          const double v = block_.cells[k][i];
-          count[k] += std::isfinite(v) ? 1 : 0;
-          if (v <= cutLo_[k]) low_[k].push_back(v);
-          if (v >= cutHi_[k]) high_[k].push_back(v);
-        }
+        if (low_[k].size() < nLow[k] + kernel::kTailRoom) low_[k].resize(2 * (nLow[k] + kernel::kTailRoom));
+        if (high_[k].size() < nHigh[k] + kernel::kTailRoom) high_[k].resize(2 * (nHigh[k] + kernel::kTailRoom));
+        count[k] += tailPass(block_.cells[k].data(), kAllKept.data(), 4 * perLane, true, cutLo_[k], cutHi_[k],
+                             low_[k].data(), nLow[k], high_[k].data(), nHigh[k]);
       }
+    }
+    for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
+      low_[k].resize(nLow[k]);
+      high_[k].resize(nHigh[k]);
     }
     double result = 0;
     for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
@@ -149,6 +153,11 @@ class RowFloor {
   metrology::kernel::Block block_;
   std::array<double, metrology::kCellCount> cutLo_{}, cutHi_{};
   std::array<std::vector<double>, metrology::kCellCount> low_, high_;
+  static constexpr std::array<std::uint64_t, metrology::kernel::kBlock> kAllKept = [] {
+    std::array<std::uint64_t, metrology::kernel::kBlock> a{};
+    a.fill(1);
+    return a;
+  }();
 };
 
 void BM_RowUncertaintyOverFloor(benchmark::State& state) {
