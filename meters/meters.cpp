@@ -25,16 +25,10 @@
 
 namespace tav::meters {
 
+// NameOf gives views of string literals, so each ends with its zero.
 const char* ReadingName(Reading reading) {
-  switch (reading) {
-    case Reading::Vrv:
-      return "Vrv";
-    case Reading::Vrm:
-      return "Vrm";
-    case Reading::Vz:
-      return "Vz";
-  }
-  return "?";
+  const std::string_view name = readings::NameOf(reading);
+  return name.empty() ? "?" : name.data();
 }
 
 namespace {

@@ -32,9 +32,12 @@
 #include <string>
 #include <vector>
 
+#include "windows/readings/row_readings.hpp"
+
 namespace tav::meters {
 
-enum class Reading { Vrv, Vrm, Vz };
+// The readings are those the windows' boxes take.
+using Reading = readings::Reading;
 const char* ReadingName(Reading reading);  // "Vrv", "Vrm", "Vz"
 
 inline constexpr double kDefaultSettleSeconds = 10;

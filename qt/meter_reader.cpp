@@ -24,7 +24,6 @@ QString NameQ(readings::Reading r) {
   const std::string_view n = readings::NameOf(r);
   return QString::fromLatin1(n.data(), static_cast<qsizetype>(n.size()));
 }
-readings::Reading ReadingOf(Reading r) { return static_cast<readings::Reading>(static_cast<int>(r)); }
 
 // Under the window, where it hides none of the rows, when the screen has room there.
 void placeBelow(QWidget& panel, const QWidget* window) {
@@ -90,7 +89,7 @@ void ReadingPanel::say(const QString& text) {
 }
 
 void ReadingPanel::showProgress(const Progress& p) {
-  const readings::Reading r = ReadingOf(p.reading);
+  const readings::Reading r = p.reading;
   const QString reading = NameQ(r);
   QString& line = lines_[static_cast<std::size_t>(r)];
   if (p.hasValue) {
@@ -233,7 +232,7 @@ void MeterReader::start(Target target) {
   };
   callbacks.moveProbes = [this, number](Reading next) {
     post(number, [this, next] {
-      if (panel_) panel_->askProbes(ReadingOf(next));
+      if (panel_) panel_->askProbes(next);
     });
   };
   callbacks.done = [this, number](const RowOutcome& outcome) {
