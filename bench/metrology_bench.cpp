@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "bench/model_over_floor.hpp"
 #include "engine/impedance_solver.hpp"
 #include "metrology/draw_kernel.hpp"
 #include "metrology/random.hpp"
@@ -82,7 +82,9 @@ BENCHMARK(BM_RefineCalibration)->Unit(benchmark::kMicrosecond);
 // tails, the verdicts) is its price over the floor.
 class RowFloor {
  public:
-  RowFloor(const metrology::UncertainRow& row, const metrology::RowUncertainty& known) : row_(row) {
+  explicit RowFloor(const metrology::UncertainRow& row) : row_(row) {
+    metrology::UncertaintyBuffers buffers;
+    const metrology::RowUncertainty known = metrology::ComputeRowUncertainty(row, metrology::kDefaultMeter, buffers);
     for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
       const metrology::Interval& i = known.*metrology::kIntervalCells[k].interval;
       cutLo_[k] = i.lo + 1e-3 * i.width();
@@ -160,34 +162,22 @@ class RowFloor {
   }();
 };
 
+// The row computation as the programs call it, buffers kept from row to row.
+class RowModel {
+ public:
+  explicit RowModel(const metrology::UncertainRow& row) : row_(row) {}
+  double run() { return metrology::ComputeRowUncertainty(row_, metrology::kDefaultMeter, buffers_).x.hi; }
+
+ private:
+  metrology::UncertainRow row_;
+  metrology::UncertaintyBuffers buffers_;
+};
+
 void BM_RowUncertaintyOverFloor(benchmark::State& state) {
   // A reactive load in mode Ls: every draw has a result, so the floor's counts are the row's.
   const metrology::UncertainRow row{{3.6, 0.3, 0.5, 0.5}, kParameters, engine::RowMode::Ls};
-  metrology::UncertaintyBuffers buffers;
-  const metrology::RowUncertainty known = metrology::ComputeRowUncertainty(row, metrology::kDefaultMeter, buffers);
-  RowFloor floor(row, known);
-  if (floor.run() != known.x.hi) {
-    state.SkipWithError("the row and its floor end apart");
-    return;
-  }
-  using Clock = std::chrono::steady_clock;
-  Clock::duration modelTime{}, floorTime{};
-  for ([[maybe_unused]] auto _ : state) {
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(metrology::ComputeRowUncertainty(row, metrology::kDefaultMeter, buffers).x.hi);
-    const auto t1 = Clock::now();
-    benchmark::DoNotOptimize(floor.run());
-    const auto t2 = Clock::now();
-    modelTime += t1 - t0;
-    floorTime += t2 - t1;
-  }
-  const double n = static_cast<double>(state.iterations());
-  const double modelMs = std::chrono::duration<double, std::milli>(modelTime).count() / n;
-  const double floorMs = std::chrono::duration<double, std::milli>(floorTime).count() / n;
-  state.counters["row_ms"] = modelMs;
-  state.counters["floor_ms"] = floorMs;
-  state.counters["ratio"] = modelMs / floorMs;
   state.SetLabel(metrology::kernel::FastestSolveBlockName());
+  RunModelOverFloor<RowModel, RowFloor>(state, row);
 }
 BENCHMARK(BM_RowUncertaintyOverFloor)->Unit(benchmark::kMillisecond);
 
