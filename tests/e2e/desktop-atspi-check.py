@@ -64,6 +64,43 @@ def wait_for(what, probe, seconds=20.0):
         time.sleep(0.05)
 
 
+def find(node, pred):
+    """The first accessible at or under `node`, depth first, for which pred holds."""
+    if node is None:
+        return None
+    if pred(node):
+        return node
+    for i in range(node.get_child_count()):
+        hit = find(node.get_child_at_index(i), pred)
+        if hit is not None:
+            return hit
+    return None
+
+
+def application():
+    """The program on the accessibility bus (the session's environment set first), or None."""
+    from gi.repository import Atspi
+
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_name() == "Tavrelle":
+            return app
+    return None
+
+
+def has_design_name(name):
+    """Whether an accessible is the control `name`: its description ends with the name in brackets."""
+    tag = f"[{name}]"
+    return lambda a: (d := a.get_description() or "") == tag or d.endswith(" " + tag)
+
+
+def expect(ok, what):
+    if not ok:
+        raise Failure(what)
+    print(f"  ok: {what}")
+
+
 class Session:
     """Xvfb, a D-Bus session with the AT-SPI bus, and the program in a directory of its own."""
 
@@ -119,25 +156,6 @@ def check(session, shots, scale):
     os.environ["DISPLAY"] = session.display
     from gi.repository import Atspi
 
-    def application():
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is not None and app.get_name() == "Tavrelle":
-                return app
-        return None
-
-    def find(node, pred):
-        if node is None:
-            return None
-        if pred(node):
-            return node
-        for i in range(node.get_child_count()):
-            hit = find(node.get_child_at_index(i), pred)
-            if hit is not None:
-                return hit
-        return None
-
     window = {"caption": "Tavrelle"}  # the window whose controls are meant
 
     def frame():
@@ -149,8 +167,7 @@ def check(session, shots, scale):
         """A control of the window by its design name, which ends its accessible description in brackets."""
         key = (window["caption"], name)
         if key not in found:
-            tag = f"[{name}]"
-            hit = find(frame(), lambda a: (d := a.get_description() or "") == tag or d.endswith(" " + tag))
+            hit = find(frame(), has_design_name(name))
             if hit is None:
                 return None
             found[key] = hit
@@ -171,11 +188,6 @@ def check(session, shots, scale):
 
     def cell(name):
         return control(name).get_name()
-
-    def expect(ok, what):
-        if not ok:
-            raise Failure(what)
-        print(f"  ok: {what}")
 
     def showing_menu():
         bar = found.setdefault("menu bar", find(frame(), lambda a: a.get_role_name() == "menu bar"))

@@ -26,6 +26,7 @@ _spec = importlib.util.spec_from_file_location("desktop_atspi_check", os.path.jo
 atspi_check = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(atspi_check)  # skips (77) here already when a tool is missing
 Failure, Session, wait_for = atspi_check.Failure, atspi_check.Session, atspi_check.wait_for
+find, application, expect = atspi_check.find, atspi_check.application, atspi_check.expect
 
 
 class FakeScpiMeter:
@@ -101,25 +102,6 @@ def drive(session, check):
     os.environ["DISPLAY"] = session.display
     from gi.repository import Atspi
 
-    def find(node, pred):
-        if node is None:
-            return None
-        if pred(node):
-            return node
-        for i in range(node.get_child_count()):
-            hit = find(node.get_child_at_index(i), pred)
-            if hit is not None:
-                return hit
-        return None
-
-    def application():
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is not None and app.get_name() == "Tavrelle":
-                return app
-        return None
-
     def frame():
         return find(application(), lambda a: a.get_role_name() == "frame" and a.get_name() == "Tavrelle")
 
@@ -127,8 +109,7 @@ def drive(session, check):
 
     def control(name):
         if name not in found:
-            tag = f"[{name}]"
-            hit = find(frame(), lambda a: (d := a.get_description() or "") == tag or d.endswith(" " + tag))
+            hit = find(frame(), atspi_check.has_design_name(name))
             if hit is None:
                 return None
             found[name] = hit
@@ -150,11 +131,6 @@ def drive(session, check):
             Atspi.StateType.SHOWING))
         label = find(box, lambda a: a.get_role_name() == "label" and "(" in (a.get_name() or ""))
         return label.get_name() if label is not None else None
-
-    def expect(ok, what):
-        if not ok:
-            raise Failure(what)
-        print(f"  ok: {what}")
 
     wait_for("the program on the accessibility bus", lambda: control("Freq1"))
     session.xdotool("search", "--sync", "--onlyvisible", "--name", "^Tavrelle$", "windowfocus", "--sync")
