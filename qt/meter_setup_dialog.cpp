@@ -245,21 +245,27 @@ void MeterSetupDialog::fillDrivers(const DriversOutcome& outcome) {
   }
 }
 
-void MeterSetupDialog::startTest(int meter) {
-  const std::string text = meterText(meter);
+std::optional<std::pair<std::string, std::uint64_t>> MeterSetupDialog::beginJob(int meter, const QString& status) {
+  std::string text = meterText(meter);
   if (text.empty()) {
     setResult(meter, "No driver chosen.");
-    return;
+    return std::nullopt;
   }
   job_.reset();
-  const std::uint64_t number = ++jobNumber_;
-  setResult(meter, "Reading...");
+  setResult(meter, status);
+  return std::pair{std::move(text), ++jobNumber_};
+}
+
+void MeterSetupDialog::startTest(int meter) {
+  const auto begun = beginJob(meter, "Reading...");
+  if (!begun) return;
+  const auto& [text, number] = *begun;
   job_ = backend_.Test(
       text, settle_->value(),
-      [this, number, meter](const Progress& p) {
+      [this, number = number, meter](const Progress& p) {
         post(number, [this, meter, p] { setResult(meter, p.hasValue ? Q(p.valueText) + "..." : "Waiting..."); });
       },
-      [this, number, meter](const TestOutcome& outcome) {
+      [this, number = number, meter](const TestOutcome& outcome) {
         post(number, [this, meter, outcome] {
           if (!outcome.cancelled) setResult(meter, Q(outcome.ok ? outcome.text : outcome.error));
           endJob();
@@ -268,18 +274,13 @@ void MeterSetupDialog::startTest(int meter) {
 }
 
 void MeterSetupDialog::startScan(int meter) {
-  const std::string text = meterText(meter);
-  if (text.empty()) {
-    setResult(meter, "No driver chosen.");
-    return;
-  }
-  job_.reset();
-  const std::uint64_t number = ++jobNumber_;
+  const auto begun = beginJob(meter, "Scanning...");
+  if (!begun) return;
+  const auto& [text, number] = *begun;
   scannedMeter_ = meter;
   found_.clear();
   devices_->clear();
-  setResult(meter, "Scanning...");
-  job_ = backend_.Scan(text, [this, number, meter](const ScanOutcome& outcome) {
+  job_ = backend_.Scan(text, [this, number = number, meter](const ScanOutcome& outcome) {
     post(number, [this, meter, outcome] {
       if (!outcome.cancelled) {
         found_ = outcome.devices;

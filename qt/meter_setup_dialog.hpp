@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "meters/meters.hpp"
@@ -64,6 +65,9 @@ class MeterSetupDialog final : public QDialog {
   void showModeChoice();
   void startTest(int meter);
   void startScan(int meter);
+  // The meter's text and the number of a new job in place of the last one, with `status`
+  // shown; nothing, and the reason shown, when the meter has no driver.
+  std::optional<std::pair<std::string, std::uint64_t>> beginJob(int meter, const QString& status);
   void fillDrivers(const DriversOutcome& outcome);
   void useDevice(int item);
   void setResult(int meter, const QString& text);
