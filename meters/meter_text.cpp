@@ -1,6 +1,6 @@
 #include "meters/meter_text.hpp"
 
-#include <cstdio>
+#include "engine/printable.hpp"
 
 namespace tav::meters {
 
@@ -91,29 +91,6 @@ ParsedMeterText ParseMeterText(std::string_view text) {
   return parsed;
 }
 
-std::string ShownMeterText(std::string_view text) {
-  constexpr std::size_t kShown = 60;
-  std::string shown;
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    if (chars == kShown) {
-      shown += "\xE2\x80\xA6";
-      break;
-    }
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t len = Utf8Length(text, i);
-    if (c < 0x20 || c == 0x7F || len == 0) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      shown += hex;
-      i += 1;
-    } else {
-      shown.append(text.substr(i, len));
-      i += len;
-    }
-    ++chars;
-  }
-  return shown;
-}
+std::string ShownMeterText(std::string_view text) { return engine::Printable(text, 60); }
 
 }  // namespace tav::meters

@@ -27,8 +27,8 @@ struct ParsedMeterText {
 // exists is for the backend to say.
 ParsedMeterText ParseMeterText(std::string_view text);
 
-// The meter text as messages show it: control characters and invalid UTF-8 escaped,
-// past 60 characters cut.
+// The meter text as messages show it: escaped as every message escapes what the user
+// typed, and past 60 characters cut.
 std::string ShownMeterText(std::string_view text);
 
 }  // namespace tav::meters

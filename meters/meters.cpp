@@ -19,6 +19,7 @@
 #include <optional>
 #include <thread>
 
+#include "engine/printable.hpp"
 #include "meters/helper_protocol.hpp"
 #include "meters/meter_text.hpp"
 #include "meters/steady.hpp"
@@ -91,7 +92,7 @@ class Child {
 
   int error() const { return error_; }
   std::string why() const {
-    return "cannot start the meter helper " + ShownMeterText(path_) + ": " + std::strerror(error_);
+    return "cannot start the meter helper " + engine::PrintablePath(path_) + ": " + std::strerror(error_);
   }
   int fd() const { return out_; }
   bool ended() const { return eof_; }
