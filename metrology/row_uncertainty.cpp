@@ -222,17 +222,16 @@ class Draws {
   std::size_t valid_ = 0, at_ = 0;
 };
 
-// Every draw kept, and each cell's interval from all of them.
-std::size_t IntervalsFromAllDraws(Draws& draws, std::size_t samples, UncertaintyBuffers& buffers,
-                                  std::array<Interval, kCellCount>& out) {
-  std::array<std::vector<double>, kCellCount>& cells = buffers.cells;
+// The next `n` draws into `cells`: |Z|, angle, R and X of every draw with a result, each
+// other cell where it is finite. The number of draws left out.
+std::size_t TakeDraws(Draws& draws, std::size_t n, std::array<std::vector<double>, kCellCount>& cells) {
   for (std::vector<double>& v : cells) {
     v.clear();
-    v.reserve(samples);
+    v.reserve(n);
   }
   std::size_t leftOut = 0;
   std::array<double, kCellCount> c;  // NOLINT: written by next()
-  for (std::size_t i = 0; i < samples; ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     if (!draws.next(c)) {
       ++leftOut;
       continue;
@@ -241,6 +240,14 @@ std::size_t IntervalsFromAllDraws(Draws& draws, std::size_t samples, Uncertainty
       if (k < 4 || std::isfinite(c[k])) cells[k].push_back(c[k]);
     }
   }
+  return leftOut;
+}
+
+// Every draw kept, and each cell's interval from all of them.
+std::size_t IntervalsFromAllDraws(Draws& draws, std::size_t samples, UncertaintyBuffers& buffers,
+                                  std::array<Interval, kCellCount>& out) {
+  std::array<std::vector<double>, kCellCount>& cells = buffers.cells;
+  const std::size_t leftOut = TakeDraws(draws, samples, cells);
   for (std::size_t k = 0; k < kCellCount; ++k) {
     out[k] = cells[k].empty() ? Interval{kNaN, kNaN}
                               : CentralIntervalIn(cells[k], buffers.sample, buffers.low, buffers.high);
@@ -257,21 +264,7 @@ constexpr std::size_t kPilotDraws = 32 * kernel::kBlock;
 std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples, UncertaintyBuffers& buffers,
                                               std::array<Interval, kCellCount>& out) {
   std::array<std::vector<double>, kCellCount>& pilot = buffers.cells;
-  for (std::vector<double>& v : pilot) {
-    v.clear();
-    v.reserve(kPilotDraws);
-  }
-  std::size_t leftOut = 0;
-  std::array<double, kCellCount> c;  // NOLINT: written by next()
-  for (std::size_t i = 0; i < kPilotDraws; ++i) {
-    if (!draws.next(c)) {
-      ++leftOut;
-      continue;
-    }
-    for (std::size_t k = 0; k < kCellCount; ++k) {
-      if (k < 4 || std::isfinite(c[k])) pilot[k].push_back(c[k]);
-    }
-  }
+  std::size_t leftOut = TakeDraws(draws, kPilotDraws, pilot);
   // Any cut is sound (the counts decide). These, from every 4th of the first draws,
   // leave about 4.5 % of the draws in each tail and fall short of a quantile's ranks
   // about once in 10,000 rows, which are then computed from all their draws.
