@@ -121,7 +121,7 @@ class RowFloor {
       for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
         if (low_[k].size() < nLow[k] + kernel::kTailRoom) low_[k].resize(2 * (nLow[k] + kernel::kTailRoom));
         if (high_[k].size() < nHigh[k] + kernel::kTailRoom) high_[k].resize(2 * (nHigh[k] + kernel::kTailRoom));
-        count[k] += tailPass(block_.cells[k].data(), kAllKept.data(), 4 * perLane, true, cutLo_[k], cutHi_[k],
+        count[k] += tailPass(block_.cells[k].data(), nullptr, 4 * perLane, k >= 4, cutLo_[k], cutHi_[k],
                              low_[k].data(), nLow[k], high_[k].data(), nHigh[k]);
       }
     }
@@ -155,11 +155,6 @@ class RowFloor {
   metrology::kernel::Block block_;
   std::array<double, metrology::kCellCount> cutLo_{}, cutHi_{};
   std::array<std::vector<double>, metrology::kCellCount> low_, high_;
-  static constexpr std::array<std::uint64_t, metrology::kernel::kBlock> kAllKept = [] {
-    std::array<std::uint64_t, metrology::kernel::kBlock> a{};
-    a.fill(1);
-    return a;
-  }();
 };
 
 // The row computation as the programs call it, buffers kept from row to row.

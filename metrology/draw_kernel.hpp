@@ -27,10 +27,12 @@ struct RowConstants {
 };
 
 // kBlock draws of the readings in, the nine cells' values of each draw out, in the cells'
-// order (as the row uncertainty's cells take them). All kBlock lanes are solved.
+// order (as the row uncertainty's cells take them), and whether the draw counts: 1 where
+// its |Z|, angle, R and X are finite, else 0. All kBlock lanes are solved.
 struct Block {
   alignas(64) std::array<double, kBlock> vrv, vrm, vz;
   alignas(64) std::array<std::array<double, kBlock>, kCellCount> cells;
+  alignas(64) std::array<std::uint64_t, kBlock> kept;
 };
 
 using SolveBlockFunction = void (*)(const RowConstants& row, Block& block);
@@ -43,7 +45,7 @@ void SolveBlockSse2(const RowConstants& row, Block& block);
 void SolveBlockAvx2(const RowConstants& row, Block& block);
 
 // One cell's tail pass over the first `lanes` values of a block: a value counts where its
-// lane is kept (`kept` 1, not 0) and, with `finite`, it is finite; those that count and
+// lane is kept (`kept` 1, not 0; every lane where `kept` is null) and, with `finite`, it is finite; those that count and
 // lie at or below `lo` are written at low[nLow], nLow advanced, and those at or above `hi`
 // at high[nHigh]. Each of low and high must have room for kTailRoom values from there.
 // Returns how many counted.

@@ -14,8 +14,6 @@
 extern "C" {
 __m256d _ZGVdN4v_log(__m256d);
 __m256d _ZGVdN4v_atan(__m256d);
-__m256d _ZGVdN4v_sin(__m256d);
-__m256d _ZGVdN4v_cos(__m256d);
 }
 
 namespace tav::metrology::kernel {
@@ -27,8 +25,6 @@ void InPlace(double* v) {
 }
 void VectorLog(double* v) { InPlace<_ZGVdN4v_log>(v); }
 void VectorAtan(double* v) { InPlace<_ZGVdN4v_atan>(v); }
-void VectorSin(double* v) { InPlace<_ZGVdN4v_sin>(v); }
-void VectorCos(double* v) { InPlace<_ZGVdN4v_cos>(v); }
 
 }  // namespace
 
@@ -119,29 +115,53 @@ inline std::size_t Pack(__m256d x, int mask, double* out) {
   return kPack.count[mask];
 }
 
-}  // namespace
-
 // Four lanes at a time, without a branch on the values: every group of four is written
-// at each tail's end, packed, and the end moves on by as many as belong to the tail.
-std::size_t TailPassAvx2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
-                         double hi, double* low, std::size_t& nLow, double* high, std::size_t& nHigh) {
+// at each tail's end, packed, and the end moves on by as many as belong to the tail. The
+// lanes' kept flags and the values' finiteness are looked at only where they can matter.
+template <bool kCheckKept, bool kCheckFinite>
+std::size_t TailPassAvx2Of(const double* values, const std::uint64_t* kept, std::size_t lanes, double lo, double hi,
+                           double* low, std::size_t& nLow, double* high, std::size_t& nHigh) {
   const __m256d vlo = _mm256_set1_pd(lo), vhi = _mm256_set1_pd(hi);
   const __m256d infinity = _mm256_set1_pd(HUGE_VAL);
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
   std::size_t counted = 0, l = nLow, h = nHigh, i = 0;
   for (; i + 4 <= lanes; i += 4) {
     const __m256d x = _mm256_loadu_pd(values + i);
-    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + i));
-    __m256d ok =
-        _mm256_castsi256_pd(_mm256_xor_si256(_mm256_cmpeq_epi64(k, _mm256_setzero_si256()), _mm256_set1_epi64x(-1)));
-    if (finite) ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_and_pd(x, magnitude), infinity, _CMP_LT_OQ));
-    counted += kPack.count[_mm256_movemask_pd(ok)];
-    l += Pack(x, _mm256_movemask_pd(_mm256_and_pd(ok, _mm256_cmp_pd(x, vlo, _CMP_LE_OQ))), low + l);
-    h += Pack(x, _mm256_movemask_pd(_mm256_and_pd(ok, _mm256_cmp_pd(x, vhi, _CMP_GE_OQ))), high + h);
+    const __m256d below = _mm256_cmp_pd(x, vlo, _CMP_LE_OQ);
+    const __m256d above = _mm256_cmp_pd(x, vhi, _CMP_GE_OQ);
+    if constexpr (kCheckKept || kCheckFinite) {
+      __m256d ok = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+      if constexpr (kCheckKept) {
+        const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + i));
+        ok = _mm256_castsi256_pd(_mm256_xor_si256(_mm256_cmpeq_epi64(k, _mm256_setzero_si256()), _mm256_set1_epi64x(-1)));
+      }
+      if constexpr (kCheckFinite) ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_and_pd(x, magnitude), infinity, _CMP_LT_OQ));
+      counted += kPack.count[_mm256_movemask_pd(ok)];
+      l += Pack(x, _mm256_movemask_pd(_mm256_and_pd(ok, below)), low + l);
+      h += Pack(x, _mm256_movemask_pd(_mm256_and_pd(ok, above)), high + h);
+    } else {
+      l += Pack(x, _mm256_movemask_pd(below), low + l);
+      h += Pack(x, _mm256_movemask_pd(above), high + h);
+    }
   }
+  if constexpr (!kCheckKept && !kCheckFinite) counted = i;
   nLow = l;
   nHigh = h;
-  return counted + TailPassSse2(values + i, kept + i, lanes - i, finite, lo, hi, low, nLow, high, nHigh);
+  return counted;
+}
+
+}  // namespace
+
+std::size_t TailPassAvx2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
+                         double hi, double* low, std::size_t& nLow, double* high, std::size_t& nHigh) {
+  const std::size_t whole = lanes / 4 * 4;
+  const std::size_t counted =
+      kept != nullptr ? (finite ? TailPassAvx2Of<true, true> : TailPassAvx2Of<true, false>)(values, kept, whole, lo, hi,
+                                                                                           low, nLow, high, nHigh)
+                      : (finite ? TailPassAvx2Of<false, true> : TailPassAvx2Of<false, false>)(
+                            values, kept, whole, lo, hi, low, nLow, high, nHigh);
+  return counted + TailPassSse2(values + whole, kept == nullptr ? nullptr : kept + whole, lanes - whole, finite, lo,
+                                hi, low, nLow, high, nHigh);
 }
 
 }  // namespace tav::metrology::kernel

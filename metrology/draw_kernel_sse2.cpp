@@ -11,8 +11,6 @@
 extern "C" {
 __m128d _ZGVbN2v_log(__m128d);
 __m128d _ZGVbN2v_atan(__m128d);
-__m128d _ZGVbN2v_sin(__m128d);
-__m128d _ZGVbN2v_cos(__m128d);
 }
 #endif
 
@@ -27,8 +25,6 @@ void InPlace(double* v) {
 }
 void VectorLog(double* v) { InPlace<_ZGVbN2v_log>(v); }
 void VectorAtan(double* v) { InPlace<_ZGVbN2v_atan>(v); }
-void VectorSin(double* v) { InPlace<_ZGVbN2v_sin>(v); }
-void VectorCos(double* v) { InPlace<_ZGVbN2v_cos>(v); }
 
 }  // namespace
 
@@ -49,12 +45,6 @@ void VectorLog(double* v) {
 void VectorAtan(double* v) {
   for (std::size_t i = 0; i < kBlock; ++i) v[i] = std::atan(v[i]);
 }
-void VectorSin(double* v) {
-  for (std::size_t i = 0; i < kBlock; ++i) v[i] = std::sin(v[i]);
-}
-void VectorCos(double* v) {
-  for (std::size_t i = 0; i < kBlock; ++i) v[i] = std::cos(v[i]);
-}
 
 }  // namespace
 
@@ -72,7 +62,7 @@ std::size_t TailPassSse2(const double* values, const std::uint64_t* kept, std::s
   std::size_t counted = 0, l = nLow, h = nHigh;
   for (std::size_t i = 0; i < lanes; ++i) {
     const double x = values[i];
-    const std::size_t ok = kept[i] & (finite && !std::isfinite(x) ? 0u : 1u);
+    const std::size_t ok = (kept == nullptr ? 1u : kept[i]) & (finite && !std::isfinite(x) ? 0u : 1u);
     low[l] = x;
     l += ok & (x <= lo ? 1u : 0u);
     high[h] = x;
@@ -100,6 +90,7 @@ void SolveBlockScalar(const RowConstants& row, Block& b) {
     b.cells[6][i] = row.mode == engine::RowMode::Ls ? s.q : s.d;
     b.cells[7][i] = s.swr;
     b.cells[8][i] = s.rho;
+    b.kept[i] = std::isfinite(s.zmag) && std::isfinite(s.angZ) && std::isfinite(s.r) && std::isfinite(s.x) ? 1 : 0;
   }
 }
 

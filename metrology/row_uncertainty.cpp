@@ -63,14 +63,35 @@ void Select(double* values, std::size_t n, std::size_t k) {
   std::nth_element(values + first, values + k, values + last);
 }
 
-// The value at position h = p (n - 1) of the sorted `values`, interpolated, where the
+// One tail of a set of values: `stored` values, and `ties` more that all equal `tie`,
+// which lie after the stored ones in a low tail and before them in a high one.
+struct Tail {
+  double* stored;
+  std::size_t size;
+  double tie = 0;
+  std::size_t ties = 0;
+  bool tiesFirst = false;
+};
+
+// The value at position h = p (n - 1) of the sorted values, interpolated, where the
 // elements of ranks floor(h) and floor(h) + 1 are those of ranks `first` and `first + 1`
-// of the `size` values of `tail`.
-double FromTail(double* tail, std::size_t size, std::size_t first, double h) {
-  Select(tail, size, first);
-  const double lo = tail[first];
-  if (first + 1 >= size) return lo;
-  const double hi = *std::min_element(tail + first + 1, tail + size);
+// of the tail.
+double FromTail(const Tail& tail, std::size_t first, double h) {
+  const std::size_t total = tail.size + tail.ties;
+  const std::size_t storedFirst = tail.tiesFirst ? tail.ties : 0;  // the stored values' first rank
+  const auto isTie = [&](std::size_t rank) { return rank < storedFirst || rank >= storedFirst + tail.size; };
+  double lo = tail.tie;
+  if (!isTie(first)) {
+    Select(tail.stored, tail.size, first - storedFirst);
+    lo = tail.stored[first - storedFirst];
+  }
+  if (first + 1 >= total) return lo;
+  double hi = tail.tie;
+  if (!isTie(first + 1)) {
+    // The stored values after the one of rank `first`, or all of them after the ties.
+    const std::size_t from = isTie(first) ? 0 : first - storedFirst + 1;
+    hi = *std::min_element(tail.stored + from, tail.stored + tail.size);
+  }
   return lo + (h - std::floor(h)) * (hi - lo);
 }
 
@@ -104,8 +125,8 @@ Interval CentralIntervalIn(std::vector<double>& values, std::vector<double>& sam
   if (low.size() < rankLo + 2 || high.size() < n - rankHi) {
     return Ordered(Quantile(values.data(), n, kLowerShare), Quantile(values.data(), n, kUpperShare));
   }
-  return Ordered(FromTail(low.data(), low.size(), rankLo, hLo),
-                 FromTail(high.data(), high.size(), rankHi - (n - high.size()), hHi));
+  return Ordered(FromTail({low.data(), low.size()}, rankLo, hLo),
+                 FromTail({high.data(), high.size()}, rankHi - (n - high.size()), hHi));
 }
 
 }  // namespace
@@ -175,8 +196,7 @@ class Draws {
     streams_ = *starts.streams;
   }
 
-  // The next draws, solved, in the block's first lanes; returns how many. Only at a
-  // block's start. Lane j of the generator gives the draws j n / 4 to (j + 1) n / 4 of
+  // The next draws, solved, in the block's first lanes; returns how many. Lane j of the generator gives the draws j n / 4 to (j + 1) n / 4 of
   // the stream's n, and the last lane the n % 4 after them: the draws are those of the
   // stream in turn, in another order.
   std::size_t nextBlock() {
@@ -195,21 +215,9 @@ class Draws {
       rest_ = 0;
     }
     solve_(constants_, block_);
-    at_ = valid_;
     return valid_;
   }
   const kernel::Block& block() const { return block_; }
-
-  // False for a draw whose |Z|, angle, R or X is not finite: it is left out.
-  bool next(std::array<double, kCellCount>& c) {
-    if (at_ == valid_) {
-      nextBlock();
-      at_ = 0;
-    }
-    for (std::size_t k = 0; k < kCellCount; ++k) c[k] = block_.cells[k][at_];
-    ++at_;
-    return std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]) && std::isfinite(c[3]);
-  }
 
  private:
   const kernel::RowConstants& constants_;
@@ -219,27 +227,39 @@ class Draws {
   kernel::Bands bands_{};
   LaneStreams streams_{};
   std::size_t perLane_, rest_, done_ = 0;
-  std::size_t valid_ = 0, at_ = 0;
+  std::size_t valid_ = 0;
 };
 
-// The next `n` draws into `cells`: |Z|, angle, R and X of every draw with a result, each
-// other cell where it is finite. The number of draws left out.
+// The lanes of a block that count, or null where all do, and how many do not.
+std::pair<const std::uint64_t*, std::size_t> KeptLanes(const kernel::Block& b, std::size_t lanes) {
+  std::size_t leftOut = 0;
+  for (std::size_t i = 0; i < lanes; ++i) leftOut += 1 - b.kept[i];
+  return {leftOut == 0 ? nullptr : b.kept.data(), leftOut};
+}
+
+// The next `n` draws (whole blocks) into `cells`: |Z|, angle, R and X of every draw that
+// counts, each other cell where it is finite. The number of draws left out.
 std::size_t TakeDraws(Draws& draws, std::size_t n, std::array<std::vector<double>, kCellCount>& cells) {
   for (std::vector<double>& v : cells) {
-    v.clear();
-    v.reserve(n);
+    if (v.size() < n + kernel::kTailRoom) v.resize(n + kernel::kTailRoom);
   }
+  // A tail pass below +infinity and above NaN keeps every value that counts, in order.
+  const kernel::TailPassFunction pass = kernel::FastestTailPass();
+  alignas(64) std::array<double, kernel::kTailRoom> none;  // NOLINT: only written
+  std::array<std::size_t, kCellCount> size{};
   std::size_t leftOut = 0;
-  std::array<double, kCellCount> c;  // NOLINT: written by next()
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!draws.next(c)) {
-      ++leftOut;
-      continue;
-    }
+  for (std::size_t taken = 0; taken < n;) {
+    const std::size_t lanes = draws.nextBlock();
+    taken += lanes;
+    const auto [kept, blockLeftOut] = KeptLanes(draws.block(), lanes);
+    leftOut += blockLeftOut;
     for (std::size_t k = 0; k < kCellCount; ++k) {
-      if (k < 4 || std::isfinite(c[k])) cells[k].push_back(c[k]);
+      std::size_t nothing = 0;
+      pass(draws.block().cells[k].data(), kept, lanes, k >= 4, HUGE_VAL, kNaN, cells[k].data(), size[k], none.data(),
+           nothing);
     }
   }
+  for (std::size_t k = 0; k < kCellCount; ++k) cells[k].resize(size[k]);
   return leftOut;
 }
 
@@ -255,6 +275,7 @@ std::size_t IntervalsFromAllDraws(Draws& draws, std::size_t samples, Uncertainty
   return leftOut;
 }
 
+// Whole blocks, so that the tail pass begins at a block.
 constexpr std::size_t kPilotDraws = 32 * kernel::kBlock;
 
 // The same intervals in one pass that keeps only each cell's two tails: cut points a
@@ -273,8 +294,10 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
   std::array<double, kCellCount> cutLo, cutHi;      // NOLINT: set for every cell below
   std::array<std::size_t, kCellCount> count;        // NOLINT: set for every cell below
   std::array<std::size_t, kCellCount> nLow, nHigh;  // NOLINT: set for every cell below
+  std::array<bool, kCellCount> single;               // NOLINT: set for every cell below
   std::array<std::vector<double>, kCellCount>& low = buffers.lows;
   std::array<std::vector<double>, kCellCount>& high = buffers.highs;
+  const kernel::TailPassFunction tailPass = kernel::FastestTailPass();
   for (std::size_t k = 0; k < kCellCount; ++k) {
     const std::size_t m = pilot[k].size();
     if (m < 1024 * kStride) return std::nullopt;
@@ -291,35 +314,33 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
            static_cast<std::size_t>(hi - (lo + 1)));
     cutLo[k] = *lo;
     cutHi[k] = *hi;
+    // A cell that is one value in the middle of its draws (the angle of readings that
+    // fit no triangle) keeps only the values on either side of it, and counts that value's
+    // draws instead of holding them in both tails.
+    single[k] = cutLo[k] == cutHi[k] && cutLo[k] != 0 && std::isfinite(cutLo[k]);
+    if (single[k]) {
+      cutLo[k] = std::nextafter(cutLo[k], -HUGE_VAL);
+      cutHi[k] = std::nextafter(cutHi[k], HUGE_VAL);
+    }
     const std::size_t room = m + kernel::kTailRoom;
     if (low[k].size() < room) low[k].resize(room);
     if (high[k].size() < room) high[k].resize(room);
     nLow[k] = 0;
     nHigh[k] = 0;
-    for (const double v : pilot[k]) {
-      if (v <= cutLo[k]) low[k][nLow[k]++] = v;
-      if (v >= cutHi[k]) high[k][nHigh[k]++] = v;
-    }
+    tailPass(pilot[k].data(), nullptr, m, false, cutLo[k], cutHi[k], low[k].data(), nLow[k], high[k].data(), nHigh[k]);
     count[k] = m;
   }
-  const kernel::TailPassFunction tailPass = kernel::FastestTailPass();
-  alignas(64) std::array<std::uint64_t, kernel::kBlock> kept;  // NOLINT: set for every lane
   for (std::size_t first = kPilotDraws; first < samples;) {
     const std::size_t lanes = draws.nextBlock();
     const kernel::Block& b = draws.block();
     first += lanes;
-    for (std::size_t i = 0; i < lanes; ++i) {
-      kept[i] = std::isfinite(b.cells[0][i]) && std::isfinite(b.cells[1][i]) && std::isfinite(b.cells[2][i]) &&
-                        std::isfinite(b.cells[3][i])
-                    ? 1
-                    : 0;
-      leftOut += 1 - kept[i];
-    }
+    const auto [keptLanes, blockLeftOut] = KeptLanes(b, lanes);
+    leftOut += blockLeftOut;
     for (std::size_t k = 0; k < kCellCount; ++k) {
       // Tails grow by doubling, so that a row's buffers soon stop growing.
       if (low[k].size() < nLow[k] + kernel::kTailRoom) low[k].resize(2 * (nLow[k] + kernel::kTailRoom));
       if (high[k].size() < nHigh[k] + kernel::kTailRoom) high[k].resize(2 * (nHigh[k] + kernel::kTailRoom));
-      count[k] += tailPass(b.cells[k].data(), kept.data(), lanes, k >= 4, cutLo[k], cutHi[k], low[k].data(), nLow[k],
+      count[k] += tailPass(b.cells[k].data(), keptLanes, lanes, k >= 4, cutLo[k], cutHi[k], low[k].data(), nLow[k],
                            high[k].data(), nHigh[k]);
     }
   }
@@ -329,9 +350,12 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
     const double hHi = kUpperShare * static_cast<double>(n - 1);
     const auto rankLo = static_cast<std::size_t>(std::floor(hLo));
     const auto rankHi = static_cast<std::size_t>(std::floor(hHi));
-    if (nLow[k] < rankLo + 2 || nHigh[k] < n - rankHi) return std::nullopt;
-    out[k] = Ordered(FromTail(low[k].data(), nLow[k], rankLo, hLo),
-                     FromTail(high[k].data(), nHigh[k], rankHi - (n - nHigh[k]), hHi));
+    // The one value's draws: those in neither tail.
+    const std::size_t ties = single[k] ? n - nLow[k] - nHigh[k] : 0;
+    const double tie = std::nextafter(cutLo[k], HUGE_VAL);
+    if (nLow[k] + ties < rankLo + 2 || nHigh[k] + ties < n - rankHi) return std::nullopt;
+    out[k] = Ordered(FromTail({low[k].data(), nLow[k], tie, ties, false}, rankLo, hLo),
+                     FromTail({high[k].data(), nHigh[k], tie, ties, true}, rankHi - (n - nHigh[k] - ties), hHi));
   }
   return leftOut;
 }
