@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -29,39 +30,63 @@ struct Band {
 // lo <= hi even where interpolation rounds the two the other way round.
 Interval Ordered(double lo, double hi) { return {std::min(lo, hi), std::max(lo, hi)}; }
 
-// Reorders the n values so that values[k] is the one of rank k, those before it no larger
-// and those after no smaller, as std::nth_element does. Partitions without a branch on the
-// values (tails of random draws defeat the branch predictor); where a pivot splits badly
-// (many equal values), std::nth_element finishes.
-void Select(double* values, std::size_t n, std::size_t k) {
-  std::size_t first = 0, last = n;  // the rank k lies in [first, last)
-  int badSplits = 0;
-  while (last - first > 16) {
-    const std::size_t mid = first + (last - first) / 2;
-    double a = values[first], b = values[mid], c = values[last - 1];
-    if (a > b) std::swap(a, b);
-    if (b > c) std::swap(b, c);
-    if (a > b) std::swap(a, b);
-    const double pivot = b;
-    // Those below the pivot to the front.
-    std::size_t j = first;
-    for (std::size_t i = first; i < last; ++i) {
-      const double v = values[i];
-      values[i] = values[j];
-      values[j] = v;
-      j += v < pivot ? 1 : 0;
+// The values of given ranks of a set, found by partitions out of place through the tail
+// pass (vectors, no branch on the values), each part into a room of its own.
+class RankFinder {
+ public:
+  explicit RankFinder(std::array<std::vector<double>, 3>& rooms) : rooms_(rooms) {}
+
+  // The values of ranks k and k + 1 of the n values (k < n); where k is the last rank,
+  // the second is `above`. The values are left as they are; none may be NaN.
+  std::pair<double, double> at(const double* values, std::size_t n, std::size_t k, double above = HUGE_VAL) {
+    for (std::vector<double>& room : rooms_) {
+      if (room.size() < n + kernel::kTailRoom) room.resize(n + kernel::kTailRoom);
     }
-    const std::size_t size = last - first;
-    if (8 * std::min(j - first, last - j) < size && ++badSplits > 2) break;
-    if (k < j) {
-      last = j;
-    } else {
-      if (j == first) break;  // nothing below the pivot
-      first = j;
+    const double* in = values;
+    std::size_t current = 3;  // `in` is none of the rooms
+    while (n > 32) {
+      double a = in[0], b = in[n / 2], c = in[n - 1];
+      if (a > b) std::swap(a, b);
+      if (b > c) std::swap(b, c);
+      if (a > b) std::swap(a, b);
+      const double pivot = b;
+      const std::size_t lowRoom = current == 0 ? 1 : 0;
+      const std::size_t highRoom = current == 2 ? 1 : current == 1 ? 2 : lowRoom + 1;
+      double* low = rooms_[lowRoom].data();
+      double* high = rooms_[highRoom].data();
+      std::size_t nLow = 0, nHigh = 0;
+      // Below the pivot, and the pivot and above.
+      pass_(in, nullptr, n, false, std::nextafter(pivot, -HUGE_VAL), pivot, low, nLow, high, nHigh);
+      if (nLow > 0 && k < nLow) {
+        above = pivot;  // the least of the part left above
+        in = low, n = nLow, current = lowRoom;
+        continue;
+      }
+      if (nLow > 0) {
+        k -= nLow;
+        in = high, n = nHigh, current = highRoom;
+        continue;
+      }
+      // The pivot is the least value: its copies, and the values above it.
+      nLow = nHigh = 0;
+      pass_(in, nullptr, n, false, pivot, std::nextafter(pivot, HUGE_VAL), low, nLow, high, nHigh);
+      if (k < nLow) {
+        if (k + 1 < nLow) return {pivot, pivot};
+        return {pivot, nHigh > 0 ? *std::min_element(high, high + nHigh) : above};
+      }
+      k -= nLow;
+      in = high, n = nHigh, current = highRoom;
     }
+    double* last = rooms_[current == 3 ? 0 : current].data();
+    if (current == 3) std::copy(in, in + n, last);
+    std::nth_element(last, last + k, last + n);
+    return {last[k], k + 1 < n ? *std::min_element(last + k + 1, last + n) : above};
   }
-  std::nth_element(values + first, values + k, values + last);
-}
+
+ private:
+  std::array<std::vector<double>, 3>& rooms_;
+  kernel::TailPassFunction pass_ = kernel::FastestTailPass();
+};
 
 // One tail of a set of values: `stored` values, and `ties` more that all equal `tie`,
 // which lie after the stored ones in a low tail and before them in a high one.
@@ -76,28 +101,24 @@ struct Tail {
 // The value at position h = p (n - 1) of the sorted values, interpolated, where the
 // elements of ranks floor(h) and floor(h) + 1 are those of ranks `first` and `first + 1`
 // of the tail.
-double FromTail(const Tail& tail, std::size_t first, double h) {
-  const std::size_t total = tail.size + tail.ties;
+double FromTail(const Tail& tail, std::size_t first, double h, RankFinder& ranks) {
   const std::size_t storedFirst = tail.tiesFirst ? tail.ties : 0;  // the stored values' first rank
   const auto isTie = [&](std::size_t rank) { return rank < storedFirst || rank >= storedFirst + tail.size; };
-  double lo = tail.tie;
+  double lo = tail.tie, hi = tail.tie;
   if (!isTie(first)) {
-    Select(tail.stored, tail.size, first - storedFirst);
-    lo = tail.stored[first - storedFirst];
+    // Past the last stored value come the ties of a low tail.
+    const double after = tail.tiesFirst || tail.ties == 0 ? HUGE_VAL : tail.tie;
+    std::tie(lo, hi) = ranks.at(tail.stored, tail.size, first - storedFirst, after);
+  } else if (!isTie(first + 1)) {
+    hi = *std::min_element(tail.stored, tail.stored + tail.size);
   }
-  if (first + 1 >= total) return lo;
-  double hi = tail.tie;
-  if (!isTie(first + 1)) {
-    // The stored values after the one of rank `first`, or all of them after the ties.
-    const std::size_t from = isTie(first) ? 0 : first - storedFirst + 1;
-    hi = *std::min_element(tail.stored + from, tail.stored + tail.size);
-  }
+  if (first + 1 >= tail.size + tail.ties) return lo;
   return lo + (h - std::floor(h)) * (hi - lo);
 }
 
 // CentralInterval with the room it works in.
 Interval CentralIntervalIn(std::vector<double>& values, std::vector<double>& sample, std::vector<double>& low,
-                           std::vector<double>& high) {
+                           std::vector<double>& high, RankFinder& ranks) {
   const std::size_t n = values.size();
   constexpr std::size_t kStride = 16;
   if (n < 64 * kStride) {
@@ -125,15 +146,17 @@ Interval CentralIntervalIn(std::vector<double>& values, std::vector<double>& sam
   if (low.size() < rankLo + 2 || high.size() < n - rankHi) {
     return Ordered(Quantile(values.data(), n, kLowerShare), Quantile(values.data(), n, kUpperShare));
   }
-  return Ordered(FromTail({low.data(), low.size()}, rankLo, hLo),
-                 FromTail({high.data(), high.size()}, rankHi - (n - high.size()), hHi));
+  return Ordered(FromTail({low.data(), low.size()}, rankLo, hLo, ranks),
+                 FromTail({high.data(), high.size()}, rankHi - (n - high.size()), hHi, ranks));
 }
 
 }  // namespace
 
 Interval CentralInterval(std::vector<double>& values) {
   std::vector<double> sample, low, high;
-  return CentralIntervalIn(values, sample, low, high);
+  std::array<std::vector<double>, 3> rooms;
+  RankFinder ranks(rooms);
+  return CentralIntervalIn(values, sample, low, high, ranks);
 }
 
 double Quantile(double* values, std::size_t n, double p) {
@@ -268,12 +291,39 @@ std::size_t IntervalsFromAllDraws(Draws& draws, std::size_t samples, Uncertainty
                                   std::array<Interval, kCellCount>& out) {
   std::array<std::vector<double>, kCellCount>& cells = buffers.cells;
   const std::size_t leftOut = TakeDraws(draws, samples, cells);
+  RankFinder ranks(buffers.rooms);
   for (std::size_t k = 0; k < kCellCount; ++k) {
     out[k] = cells[k].empty() ? Interval{kNaN, kNaN}
-                              : CentralIntervalIn(cells[k], buffers.sample, buffers.low, buffers.high);
+                              : CentralIntervalIn(cells[k], buffers.sample, buffers.low, buffers.high, ranks);
   }
   return leftOut;
 }
+
+// The values at most (at least) `cut` moved to the front, in no order; returns how many.
+std::size_t KeepAtMost(double* values, std::size_t n, double cut) {
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = values[i];
+    values[i] = values[j];
+    values[j] = v;
+    j += v <= cut ? 1 : 0;
+  }
+  return j;
+}
+std::size_t KeepAtLeast(double* values, std::size_t n, double cut) {
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = values[i];
+    values[i] = values[j];
+    values[j] = v;
+    j += v >= cut ? 1 : 0;
+  }
+  return j;
+}
+
+// Beyond each quantile's share, where the cuts are moved in to from the first draws:
+// about 4 of its standard errors there, so that a row falls short about once in 2,000.
+constexpr double kNarrowMargin = 0.007;
 
 // Whole blocks, so that the tail pass begins at a block.
 constexpr std::size_t kPilotDraws = 32 * kernel::kBlock;
@@ -298,22 +348,18 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
   std::array<std::vector<double>, kCellCount>& low = buffers.lows;
   std::array<std::vector<double>, kCellCount>& high = buffers.highs;
   const kernel::TailPassFunction tailPass = kernel::FastestTailPass();
+  RankFinder ranks(buffers.rooms);
   for (std::size_t k = 0; k < kCellCount; ++k) {
     const std::size_t m = pilot[k].size();
     if (m < 1024 * kStride) return std::nullopt;
     buffers.sample.clear();
     for (std::size_t i = 0; i < m; i += kStride) buffers.sample.push_back(pilot[k][i]);
-    const auto at = [&](double share) {
-      return buffers.sample.begin() +
-             static_cast<std::ptrdiff_t>(share * static_cast<double>(buffers.sample.size() - 1));
+    const auto sampleCut = [&](double share) {
+      const auto rank = static_cast<std::size_t>(share * static_cast<double>(buffers.sample.size() - 1));
+      return ranks.at(buffers.sample.data(), buffers.sample.size(), rank).first;
     };
-    const auto lo = at(kLowerShare + kMargin);
-    const auto hi = at(kUpperShare - kMargin);
-    Select(buffers.sample.data(), buffers.sample.size(), static_cast<std::size_t>(lo - buffers.sample.begin()));
-    Select(&*(lo + 1), static_cast<std::size_t>(buffers.sample.end() - (lo + 1)),
-           static_cast<std::size_t>(hi - (lo + 1)));
-    cutLo[k] = *lo;
-    cutHi[k] = *hi;
+    cutLo[k] = sampleCut(kLowerShare + kMargin);
+    cutHi[k] = sampleCut(kUpperShare - kMargin);
     // A cell that is one value in the middle of its draws (the angle of readings that
     // fit no triangle) keeps only the values on either side of it, and counts that value's
     // draws instead of holding them in both tails.
@@ -329,6 +375,21 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
     nHigh[k] = 0;
     tailPass(pilot[k].data(), nullptr, m, false, cutLo[k], cutHi[k], low[k].data(), nLow[k], high[k].data(), nHigh[k]);
     count[k] = m;
+    // The cuts move in to about 4 standard errors of the quantiles from all the first
+    // draws, taken from their tails: the tails of all draws come out a quarter smaller.
+    if (!single[k]) {
+      const auto rankAt = [&](double share) { return static_cast<std::size_t>(share * static_cast<double>(m - 1)); };
+      const std::size_t lowRank = rankAt(kLowerShare + kNarrowMargin);
+      if (lowRank < nLow[k]) {
+        cutLo[k] = ranks.at(low[k].data(), nLow[k], lowRank).first;
+        nLow[k] = KeepAtMost(low[k].data(), nLow[k], cutLo[k]);
+      }
+      const std::size_t highRank = rankAt(kUpperShare - kNarrowMargin);
+      if (highRank >= m - nHigh[k]) {
+        cutHi[k] = ranks.at(high[k].data(), nHigh[k], highRank - (m - nHigh[k])).first;
+        nHigh[k] = KeepAtLeast(high[k].data(), nHigh[k], cutHi[k]);
+      }
+    }
   }
   for (std::size_t first = kPilotDraws; first < samples;) {
     const std::size_t lanes = draws.nextBlock();
@@ -354,8 +415,8 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
     const std::size_t ties = single[k] ? n - nLow[k] - nHigh[k] : 0;
     const double tie = std::nextafter(cutLo[k], HUGE_VAL);
     if (nLow[k] + ties < rankLo + 2 || nHigh[k] + ties < n - rankHi) return std::nullopt;
-    out[k] = Ordered(FromTail({low[k].data(), nLow[k], tie, ties, false}, rankLo, hLo),
-                     FromTail({high[k].data(), nHigh[k], tie, ties, true}, rankHi - (n - nHigh[k] - ties), hHi));
+    out[k] = Ordered(FromTail({low[k].data(), nLow[k], tie, ties, false}, rankLo, hLo, ranks),
+                     FromTail({high[k].data(), nHigh[k], tie, ties, true}, rankHi - (n - nHigh[k] - ties), hHi, ranks));
   }
   return leftOut;
 }

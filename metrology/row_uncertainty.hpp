@@ -116,6 +116,7 @@ struct UncertaintyBuffers {
   std::array<std::vector<double>, kCellCount> cells;
   std::array<std::vector<double>, kCellCount> lows, highs;
   std::vector<double> sample, low, high;
+  std::array<std::vector<double>, 3> rooms;  // for finding ranks
   std::unique_ptr<kernel::Block> block;
 };
 
