@@ -241,6 +241,7 @@ class Draws {
     return valid_;
   }
   const kernel::Block& block() const { return block_; }
+  engine::RowMode mode() const { return constants_.mode; }
 
  private:
   const kernel::RowConstants& constants_;
@@ -349,7 +350,12 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
   std::array<std::vector<double>, kCellCount>& high = buffers.highs;
   const kernel::TailPassFunction tailPass = kernel::FastestTailPass();
   RankFinder ranks(buffers.rooms);
+  // Rs/Rp is R itself outside mode Cp: its draws, and so its interval, are R's.
+  const std::size_t rsp = static_cast<std::size_t>(Cell::Rsp);
+  const bool rspIsR = draws.mode() != engine::RowMode::Cp;
+  const auto own = [&](std::size_t k) { return k != rsp || !rspIsR; };
   for (std::size_t k = 0; k < kCellCount; ++k) {
+    if (!own(k)) continue;
     const std::size_t m = pilot[k].size();
     if (m < 1024 * kStride) return std::nullopt;
     buffers.sample.clear();
@@ -398,6 +404,7 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
     const auto [keptLanes, blockLeftOut] = KeptLanes(b, lanes);
     leftOut += blockLeftOut;
     for (std::size_t k = 0; k < kCellCount; ++k) {
+      if (!own(k)) continue;
       // Tails grow by doubling, so that a row's buffers soon stop growing.
       if (low[k].size() < nLow[k] + kernel::kTailRoom) low[k].resize(2 * (nLow[k] + kernel::kTailRoom));
       if (high[k].size() < nHigh[k] + kernel::kTailRoom) high[k].resize(2 * (nHigh[k] + kernel::kTailRoom));
@@ -406,6 +413,10 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
     }
   }
   for (std::size_t k = 0; k < kCellCount; ++k) {
+    if (!own(k)) {
+      out[k] = out[static_cast<std::size_t>(Cell::R)];
+      continue;
+    }
     const std::size_t n = count[k];
     const double hLo = kLowerShare * static_cast<double>(n - 1);
     const double hHi = kUpperShare * static_cast<double>(n - 1);
