@@ -75,7 +75,7 @@ BENCHMARK(BM_RefineCalibration)->Unit(benchmark::kMicrosecond);
 
 // One row's intervals against a floor of the same computation written straight out: the
 // same 100,000 draws from the same generator's four lanes, solved by the same block
-// kernel, and the same tail pass keeping each cell's tails beyond cuts known beforehand
+// kernel, and the same passes keeping each cell's tails beyond cuts known beforehand
 // (just inside the intervals, so the tails are as small as they can be), then the order
 // statistics from them. What
 // the row computation does beyond that (finding its cuts from the first draws, larger
@@ -89,8 +89,7 @@ class RowFloor {
       const metrology::Interval& i = known.*metrology::kIntervalCells[k].interval;
       cutLo_[k] = i.lo + 1e-3 * i.width();
       cutHi_[k] = i.hi - 1e-3 * i.width();
-      low_[k].resize(4000);
-      high_[k].resize(4000);
+      beyond_[k].resize(8000);
     }
     constants_ = {row.readings.freq, row.parameters, row.mode, false};
   }
@@ -112,20 +111,24 @@ class RowFloor {
     const kernel::FillBlockFunction fill = kernel::FastestFillBlock();
     const kernel::SolveBlockFunction solve = kernel::FastestSolveBlock();
     const kernel::TailPassFunction tailPass = kernel::FastestTailPass();
-    std::array<std::size_t, metrology::kCellCount> count{}, nLow{}, nHigh{};
+    const kernel::BeyondPassFunction beyondPass = kernel::FastestBeyondPass();
+    std::array<std::size_t, metrology::kCellCount> count{}, nBeyond{}, nLow{}, nHigh{};
     for (std::size_t done = 0; done < kPerLane;) {
       const std::size_t perLane = std::min(kernel::kBlock / 4, kPerLane - done);
       fill(streams, perLane, bands, block_);
       solve(constants_, block_);
       done += perLane;
       for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
-        if (low_[k].size() < nLow[k] + kernel::kTailRoom) low_[k].resize(2 * (nLow[k] + kernel::kTailRoom));
-        if (high_[k].size() < nHigh[k] + kernel::kTailRoom) high_[k].resize(2 * (nHigh[k] + kernel::kTailRoom));
-        count[k] += tailPass(block_.cells[k].data(), nullptr, 4 * perLane, k >= 4, cutLo_[k], cutHi_[k],
-                             low_[k].data(), nLow[k], high_[k].data(), nHigh[k]);
+        if (beyond_[k].size() < nBeyond[k] + kernel::kTailRoom) beyond_[k].resize(2 * (nBeyond[k] + kernel::kTailRoom));
+        count[k] += beyondPass(block_.cells[k].data(), nullptr, 4 * perLane, k >= 4, cutLo_[k], cutHi_[k],
+                               beyond_[k].data(), nBeyond[k]);
       }
     }
     for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
+      low_[k].resize(nBeyond[k] + kernel::kTailRoom);
+      high_[k].resize(nBeyond[k] + kernel::kTailRoom);
+      tailPass(beyond_[k].data(), nullptr, nBeyond[k], false, cutLo_[k], cutHi_[k], low_[k].data(), nLow[k],
+               high_[k].data(), nHigh[k]);
       low_[k].resize(nLow[k]);
       high_[k].resize(nHigh[k]);
     }
@@ -154,7 +157,7 @@ class RowFloor {
   metrology::kernel::RowConstants constants_;
   metrology::kernel::Block block_;
   std::array<double, metrology::kCellCount> cutLo_{}, cutHi_{};
-  std::array<std::vector<double>, metrology::kCellCount> low_, high_;
+  std::array<std::vector<double>, metrology::kCellCount> beyond_, low_, high_;
 };
 
 // The row computation as the programs call it, buffers kept from row to row.

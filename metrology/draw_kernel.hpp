@@ -45,10 +45,9 @@ void SolveBlockSse2(const RowConstants& row, Block& block);
 void SolveBlockAvx2(const RowConstants& row, Block& block);
 
 // One cell's tail pass over the first `lanes` values of a block: a value counts where its
-// lane is kept (`kept` 1, not 0; every lane where `kept` is null) and, with `finite`, it is finite; those that count and
-// lie at or below `lo` are written at low[nLow], nLow advanced, and those at or above `hi`
-// at high[nHigh]. Each of low and high must have room for kTailRoom values from there.
-// Returns how many counted.
+// lane is kept (`kept` 1, not 0; every lane where `kept` is null) and, with `finite`, it is finite; those that count
+// and lie at or below `lo` are written at low[nLow], nLow advanced, and those at or above `hi` at high[nHigh]. Each of
+// low and high must have room for kTailRoom values from there. Returns how many counted.
 inline constexpr std::size_t kTailRoom = kBlock + 4;
 using TailPassFunction = std::size_t (*)(const double* values, const std::uint64_t* kept, std::size_t lanes,
                                          bool finite, double lo, double hi, double* low, std::size_t& nLow,
@@ -58,6 +57,17 @@ std::size_t TailPassSse2(const double* values, const std::uint64_t* kept, std::s
 std::size_t TailPassAvx2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
                          double hi, double* low, std::size_t& nLow, double* high, std::size_t& nHigh);
 TailPassFunction FastestTailPass();
+
+// The same pass with one output for both tails: each value that counts and lies at or
+// below `lo` or at or above `hi` is written at out[n], n advanced; `out` must have room for
+// kTailRoom values from there. Returns how many counted.
+using BeyondPassFunction = std::size_t (*)(const double* values, const std::uint64_t* kept, std::size_t lanes,
+                                           bool finite, double lo, double hi, double* out, std::size_t& n);
+std::size_t BeyondPassSse2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
+                           double hi, double* out, std::size_t& n);
+std::size_t BeyondPassAvx2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
+                           double hi, double* out, std::size_t& n);
+BeyondPassFunction FastestBeyondPass();
 
 // Each reading's band: a draw is lo + width u, u uniform on [0, 1).
 struct Bands {

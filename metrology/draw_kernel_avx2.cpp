@@ -133,9 +133,11 @@ std::size_t TailPassAvx2Of(const double* values, const std::uint64_t* kept, std:
       __m256d ok = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
       if constexpr (kCheckKept) {
         const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + i));
-        ok = _mm256_castsi256_pd(_mm256_xor_si256(_mm256_cmpeq_epi64(k, _mm256_setzero_si256()), _mm256_set1_epi64x(-1)));
+        ok = _mm256_castsi256_pd(
+            _mm256_xor_si256(_mm256_cmpeq_epi64(k, _mm256_setzero_si256()), _mm256_set1_epi64x(-1)));
       }
-      if constexpr (kCheckFinite) ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_and_pd(x, magnitude), infinity, _CMP_LT_OQ));
+      if constexpr (kCheckFinite)
+        ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_and_pd(x, magnitude), infinity, _CMP_LT_OQ));
       counted += kPack.count[_mm256_movemask_pd(ok)];
       l += Pack(x, _mm256_movemask_pd(_mm256_and_pd(ok, below)), low + l);
       h += Pack(x, _mm256_movemask_pd(_mm256_and_pd(ok, above)), high + h);
@@ -150,18 +152,59 @@ std::size_t TailPassAvx2Of(const double* values, const std::uint64_t* kept, std:
   return counted;
 }
 
+template <bool kCheckKept, bool kCheckFinite>
+std::size_t BeyondPassAvx2Of(const double* values, const std::uint64_t* kept, std::size_t lanes, double lo, double hi,
+                             double* out, std::size_t& n) {
+  const __m256d vlo = _mm256_set1_pd(lo), vhi = _mm256_set1_pd(hi);
+  const __m256d infinity = _mm256_set1_pd(HUGE_VAL);
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  std::size_t counted = 0, o = n, i = 0;
+  for (; i + 4 <= lanes; i += 4) {
+    const __m256d x = _mm256_loadu_pd(values + i);
+    __m256d beyond = _mm256_or_pd(_mm256_cmp_pd(x, vlo, _CMP_LE_OQ), _mm256_cmp_pd(x, vhi, _CMP_GE_OQ));
+    if constexpr (kCheckKept || kCheckFinite) {
+      __m256d ok = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+      if constexpr (kCheckKept) {
+        const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + i));
+        ok = _mm256_castsi256_pd(
+            _mm256_xor_si256(_mm256_cmpeq_epi64(k, _mm256_setzero_si256()), _mm256_set1_epi64x(-1)));
+      }
+      if constexpr (kCheckFinite)
+        ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_and_pd(x, magnitude), infinity, _CMP_LT_OQ));
+      counted += kPack.count[_mm256_movemask_pd(ok)];
+      beyond = _mm256_and_pd(ok, beyond);
+    }
+    o += Pack(x, _mm256_movemask_pd(beyond), out + o);
+  }
+  if constexpr (!kCheckKept && !kCheckFinite) counted = i;
+  n = o;
+  return counted;
+}
+
 }  // namespace
+
+std::size_t BeyondPassAvx2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
+                           double hi, double* out, std::size_t& n) {
+  const std::size_t whole = lanes / 4 * 4;
+  const std::size_t counted =
+      kept != nullptr
+          ? (finite ? BeyondPassAvx2Of<true, true> : BeyondPassAvx2Of<true, false>)(values, kept, whole, lo, hi, out, n)
+          : (finite ? BeyondPassAvx2Of<false, true> : BeyondPassAvx2Of<false, false>)(values, kept, whole, lo, hi, out,
+                                                                                      n);
+  return counted + BeyondPassSse2(values + whole, kept == nullptr ? nullptr : kept + whole, lanes - whole, finite, lo,
+                                  hi, out, n);
+}
 
 std::size_t TailPassAvx2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
                          double hi, double* low, std::size_t& nLow, double* high, std::size_t& nHigh) {
   const std::size_t whole = lanes / 4 * 4;
   const std::size_t counted =
       kept != nullptr ? (finite ? TailPassAvx2Of<true, true> : TailPassAvx2Of<true, false>)(values, kept, whole, lo, hi,
-                                                                                           low, nLow, high, nHigh)
-                      : (finite ? TailPassAvx2Of<false, true> : TailPassAvx2Of<false, false>)(
-                            values, kept, whole, lo, hi, low, nLow, high, nHigh);
-  return counted + TailPassSse2(values + whole, kept == nullptr ? nullptr : kept + whole, lanes - whole, finite, lo,
-                                hi, low, nLow, high, nHigh);
+                                                                                            low, nLow, high, nHigh)
+                      : (finite ? TailPassAvx2Of<false, true>
+                                : TailPassAvx2Of<false, false>)(values, kept, whole, lo, hi, low, nLow, high, nHigh);
+  return counted + TailPassSse2(values + whole, kept == nullptr ? nullptr : kept + whole, lanes - whole, finite, lo, hi,
+                                low, nLow, high, nHigh);
 }
 
 }  // namespace tav::metrology::kernel
@@ -174,6 +217,10 @@ void FillBlockAvx2(LaneStreams& streams, std::size_t perLane, const Bands& bands
 std::size_t TailPassAvx2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
                          double hi, double* low, std::size_t& nLow, double* high, std::size_t& nHigh) {
   return TailPassSse2(values, kept, lanes, finite, lo, hi, low, nLow, high, nHigh);
+}
+std::size_t BeyondPassAvx2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
+                           double hi, double* out, std::size_t& n) {
+  return BeyondPassSse2(values, kept, lanes, finite, lo, hi, out, n);
 }
 }  // namespace tav::metrology::kernel
 #endif

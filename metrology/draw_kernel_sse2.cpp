@@ -74,6 +74,20 @@ std::size_t TailPassSse2(const double* values, const std::uint64_t* kept, std::s
   return counted;
 }
 
+std::size_t BeyondPassSse2(const double* values, const std::uint64_t* kept, std::size_t lanes, bool finite, double lo,
+                           double hi, double* out, std::size_t& n) {
+  std::size_t counted = 0, o = n;
+  for (std::size_t i = 0; i < lanes; ++i) {
+    const double x = values[i];
+    const std::size_t ok = (kept == nullptr ? 1u : kept[i]) & (finite && !std::isfinite(x) ? 0u : 1u);
+    out[o] = x;
+    o += ok & (x <= lo || x >= hi ? 1u : 0u);
+    counted += ok;
+  }
+  n = o;
+  return counted;
+}
+
 void SolveBlockScalar(const RowConstants& row, Block& b) {
   for (std::size_t i = 0; i < kBlock; ++i) {
     const engine::ImpedanceResult s = engine::SolveImpedance({row.freq, b.vrv[i], b.vrm[i], b.vz[i]}, row.parameters);
@@ -118,6 +132,15 @@ TailPassFunction FastestTailPass() {
   return chosen;
 #else
   return TailPassSse2;
+#endif
+}
+
+BeyondPassFunction FastestBeyondPass() {
+#if defined(__x86_64__)
+  static const BeyondPassFunction chosen = __builtin_cpu_supports("avx2") ? BeyondPassAvx2 : BeyondPassSse2;
+  return chosen;
+#else
+  return BeyondPassSse2;
 #endif
 }
 

@@ -219,9 +219,9 @@ class Draws {
     streams_ = *starts.streams;
   }
 
-  // The next draws, solved, in the block's first lanes; returns how many. Lane j of the generator gives the draws j n / 4 to (j + 1) n / 4 of
-  // the stream's n, and the last lane the n % 4 after them: the draws are those of the
-  // stream in turn, in another order.
+  // The next draws, solved, in the block's first lanes; returns how many. Lane j of the
+  // generator gives the draws j n / 4 to (j + 1) n / 4 of the stream's n, and the last
+  // lane the n % 4 after them: the draws are those of the stream in turn, in another order.
   std::size_t nextBlock() {
     const std::size_t perLane = std::min(kernel::kBlock / 4, perLane_ - done_);
     fill_(streams_, perLane, bands_, block_);
@@ -345,7 +345,7 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
   std::array<double, kCellCount> cutLo, cutHi;      // NOLINT: set for every cell below
   std::array<std::size_t, kCellCount> count;        // NOLINT: set for every cell below
   std::array<std::size_t, kCellCount> nLow, nHigh;  // NOLINT: set for every cell below
-  std::array<bool, kCellCount> single;               // NOLINT: set for every cell below
+  std::array<bool, kCellCount> single;              // NOLINT: set for every cell below
   std::array<std::vector<double>, kCellCount>& low = buffers.lows;
   std::array<std::vector<double>, kCellCount>& high = buffers.highs;
   const kernel::TailPassFunction tailPass = kernel::FastestTailPass();
@@ -397,6 +397,11 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
       }
     }
   }
+  // The values beyond either cut of all draws after the first, in one buffer a cell (the
+  // first draws' own, no longer needed): one pass writes one place.
+  std::array<std::vector<double>, kCellCount>& beyond = pilot;
+  std::array<std::size_t, kCellCount> nBeyond{};
+  const kernel::BeyondPassFunction beyondPass = kernel::FastestBeyondPass();
   for (std::size_t first = kPilotDraws; first < samples;) {
     const std::size_t lanes = draws.nextBlock();
     const kernel::Block& b = draws.block();
@@ -405,12 +410,20 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
     leftOut += blockLeftOut;
     for (std::size_t k = 0; k < kCellCount; ++k) {
       if (!own(k)) continue;
-      // Tails grow by doubling, so that a row's buffers soon stop growing.
-      if (low[k].size() < nLow[k] + kernel::kTailRoom) low[k].resize(2 * (nLow[k] + kernel::kTailRoom));
-      if (high[k].size() < nHigh[k] + kernel::kTailRoom) high[k].resize(2 * (nHigh[k] + kernel::kTailRoom));
-      count[k] += tailPass(b.cells[k].data(), keptLanes, lanes, k >= 4, cutLo[k], cutHi[k], low[k].data(), nLow[k],
-                           high[k].data(), nHigh[k]);
+      // Grows by doubling, so that a row's buffers soon stop growing.
+      if (beyond[k].size() < nBeyond[k] + kernel::kTailRoom) beyond[k].resize(2 * (nBeyond[k] + kernel::kTailRoom));
+      count[k] +=
+          beyondPass(b.cells[k].data(), keptLanes, lanes, k >= 4, cutLo[k], cutHi[k], beyond[k].data(), nBeyond[k]);
     }
+  }
+  // The values beyond the cuts, to their tails.
+  for (std::size_t k = 0; k < kCellCount; ++k) {
+    if (!own(k)) continue;
+    const std::size_t room = nBeyond[k] + kernel::kTailRoom;
+    if (low[k].size() < nLow[k] + room) low[k].resize(nLow[k] + room);
+    if (high[k].size() < nHigh[k] + room) high[k].resize(nHigh[k] + room);
+    tailPass(beyond[k].data(), nullptr, nBeyond[k], false, cutLo[k], cutHi[k], low[k].data(), nLow[k], high[k].data(),
+             nHigh[k]);
   }
   for (std::size_t k = 0; k < kCellCount; ++k) {
     if (!own(k)) {

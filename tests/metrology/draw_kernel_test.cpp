@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,13 +123,19 @@ TEST(DrawKernel, RowsHaveTheScalarIntervalsAndVerdicts) {
   }
 }
 
-// Each tail pass keeps exactly the values that count beyond each cut, in their order, and
-// counts those that count: lanes left out, values not finite where they must be, values
-// on a cut, and lane counts that are no multiple of the vector width.
+// Each tail pass, and each pass into one place, keeps exactly the values that count beyond
+// each cut, in their order, and counts those that count: lanes left out (or none flagged),
+// values not finite where they must be, values on a cut, and lane counts that are no
+// multiple of the vector width.
 TEST(DrawKernel, TailPassesKeepExactlyTheValuesBeyondTheCuts) {
-  std::vector<std::pair<const char*, kernel::TailPassFunction>> passes = {{"sse2", kernel::TailPassSse2}};
+  struct Passes {
+    const char* name;
+    kernel::TailPassFunction tails;
+    kernel::BeyondPassFunction beyond;
+  };
+  std::vector<Passes> passes = {{"sse2", kernel::TailPassSse2, kernel::BeyondPassSse2}};
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) passes.emplace_back("avx2", kernel::TailPassAvx2);
+  if (__builtin_cpu_supports("avx2")) passes.push_back({"avx2", kernel::TailPassAvx2, kernel::BeyondPassAvx2});
 #endif
   std::vector<double> values(kernel::kBlock);
   std::vector<std::uint64_t> kept(kernel::kBlock);
@@ -141,29 +148,43 @@ TEST(DrawKernel, TailPassesKeepExactlyTheValuesBeyondTheCuts) {
                               : std::sin(0.37 * static_cast<double>(i));
     kept[i] = i % 5 == 2 ? 0 : 1;
   }
+  const std::vector<std::uint64_t> allKept(kernel::kBlock, 1);
   for (const std::size_t lanes : {kernel::kBlock, std::size_t{0}, std::size_t{3}, std::size_t{101}}) {
     for (const bool finite : {false, true}) {
-      std::vector<double> low, high;
-      std::size_t counted = 0;
-      for (std::size_t i = 0; i < lanes; ++i) {
-        const double x = values[i];
-        if (kept[i] == 0 || (finite && !std::isfinite(x))) continue;
-        ++counted;
-        if (x <= -0.5) low.push_back(x);
-        if (x >= 0.8) high.push_back(x);
-      }
-      for (const auto& [name, pass] : passes) {
-        SCOPED_TRACE(std::string(name) + " lanes " + std::to_string(lanes) + (finite ? " finite" : ""));
-        std::vector<double> lowOut(3 + kernel::kTailRoom, 42.0), highOut(5 + kernel::kTailRoom, 42.0);
-        std::size_t nLow = 3, nHigh = 5;
-        EXPECT_EQ(
-            pass(values.data(), kept.data(), lanes, finite, -0.5, 0.8, lowOut.data(), nLow, highOut.data(), nHigh),
-            counted);
-        ASSERT_EQ(nLow, 3 + low.size());
-        ASSERT_EQ(nHigh, 5 + high.size());
-        EXPECT_EQ(std::vector<double>(lowOut.begin(), lowOut.begin() + 3), std::vector<double>(3, 42.0));
-        EXPECT_EQ(std::vector<double>(lowOut.begin() + 3, lowOut.begin() + static_cast<std::ptrdiff_t>(nLow)), low);
-        EXPECT_EQ(std::vector<double>(highOut.begin() + 5, highOut.begin() + static_cast<std::ptrdiff_t>(nHigh)), high);
+      // Every lane kept is the same as no flags at all.
+      for (const std::uint64_t* flags :
+           std::initializer_list<const std::uint64_t*>{kept.data(), allKept.data(), nullptr}) {
+        std::vector<double> low, high, beyond;
+        std::size_t counted = 0;
+        for (std::size_t i = 0; i < lanes; ++i) {
+          const double x = values[i];
+          if ((flags != nullptr && flags[i] == 0) || (finite && !std::isfinite(x))) continue;
+          ++counted;
+          if (x <= -0.5) low.push_back(x);
+          if (x >= 0.8) high.push_back(x);
+          if (x <= -0.5 || x >= 0.8) beyond.push_back(x);
+        }
+        for (const Passes& pass : passes) {
+          SCOPED_TRACE(std::string(pass.name) + " lanes " + std::to_string(lanes) + (finite ? " finite" : "") +
+                       (flags == nullptr ? " no flags" : ""));
+          std::vector<double> lowOut(3 + kernel::kTailRoom, 42.0), highOut(5 + kernel::kTailRoom, 42.0);
+          std::size_t nLow = 3, nHigh = 5;
+          EXPECT_EQ(
+              pass.tails(values.data(), flags, lanes, finite, -0.5, 0.8, lowOut.data(), nLow, highOut.data(), nHigh),
+              counted);
+          ASSERT_EQ(nLow, 3 + low.size());
+          ASSERT_EQ(nHigh, 5 + high.size());
+          EXPECT_EQ(std::vector<double>(lowOut.begin(), lowOut.begin() + 3), std::vector<double>(3, 42.0));
+          EXPECT_EQ(std::vector<double>(lowOut.begin() + 3, lowOut.begin() + static_cast<std::ptrdiff_t>(nLow)), low);
+          EXPECT_EQ(std::vector<double>(highOut.begin() + 5, highOut.begin() + static_cast<std::ptrdiff_t>(nHigh)),
+                    high);
+          std::vector<double> out(2 + kernel::kTailRoom, 42.0);
+          std::size_t n = 2;
+          EXPECT_EQ(pass.beyond(values.data(), flags, lanes, finite, -0.5, 0.8, out.data(), n), counted);
+          ASSERT_EQ(n, 2 + beyond.size());
+          EXPECT_EQ(std::vector<double>(out.begin(), out.begin() + 2), std::vector<double>(2, 42.0));
+          EXPECT_EQ(std::vector<double>(out.begin() + 2, out.begin() + static_cast<std::ptrdiff_t>(n)), beyond);
+        }
       }
     }
   }
@@ -210,37 +231,46 @@ TEST(DrawKernel, LaneFillsDrawTheStreamsOwnDraws) {
 }
 
 // A row's intervals are the order statistics of the stream's draws taken in turn, for
-// numbers of draws that fill no whole block nor all four lanes alike.
+// numbers of draws that fill no whole block nor all four lanes alike, every cell of a
+// fitting row and of rows whose draws (nearly) all fit no triangle: one angle for those.
 TEST(DrawKernel, RowIntervalsAreThoseOfTheStreamInTurn) {
-  const UncertainRow row{{7.1, 0.3, 0.5, 0.5}, kParameters, RowMode::Ls};
-  const auto band = [](double v) {
-    const double e = AccuracyBound(kDefaultMeter, v);
-    const double lo = std::max(0.0, v - e);
-    return std::pair{lo, std::max(0.0, v + e - lo)};
-  };
-  const auto [vrvLo, vrvW] = band(row.readings.vrv);
-  const auto [vrmLo, vrmW] = band(row.readings.vrm);
-  const auto [vzLo, vzW] = band(row.readings.vz);
   UncertaintyBuffers buffers;
-  for (const std::size_t samples : {std::size_t{3}, std::size_t{1003}, std::size_t{40002}}) {
-    SCOPED_TRACE(samples);
-    std::vector<double> z, x;
-    Xoshiro256 rng(kUncertaintySeed);
-    for (std::size_t i = 0; i < samples; ++i) {
-      const double vrv = vrvLo + vrvW * rng.uniform();
-      const double vrm = vrmLo + vrmW * rng.uniform();
-      const double vz = vzLo + vzW * rng.uniform();
-      const engine::ImpedanceResult s = engine::SolveImpedance({row.readings.freq, vrv, vrm, vz}, row.parameters);
-      z.push_back(s.zmag);
-      x.push_back(s.x);
+  // Nearly all draws of the third fit no triangle: one angle, and a few others.
+  for (const Readings& r : {Readings{"fits", 0.3, 0.5, 0.5}, Readings{"clamped", 0.9, 0.3, 0.4},
+                            Readings{"mostly clamped", 0.5045, 0.5, 0.5}}) {
+    const UncertainRow row{{7.1, r.vrv, r.vrm, r.vz}, kParameters, RowMode::Ls};
+    const auto band = [](double v) {
+      const double e = AccuracyBound(kDefaultMeter, v);
+      const double lo = std::max(0.0, v - e);
+      return std::pair{lo, std::max(0.0, v + e - lo)};
+    };
+    const auto [vrvLo, vrvW] = band(row.readings.vrv);
+    const auto [vrmLo, vrmW] = band(row.readings.vrm);
+    const auto [vzLo, vzW] = band(row.readings.vz);
+    for (const std::size_t samples : {std::size_t{3}, std::size_t{1003}, std::size_t{40002}, kUncertaintySamples}) {
+      SCOPED_TRACE(std::string(r.kind) + " " + std::to_string(samples));
+      std::array<std::vector<double>, kCellCount> cells;
+      Xoshiro256 rng(kUncertaintySeed);
+      for (std::size_t i = 0; i < samples; ++i) {
+        const double vrv = vrvLo + vrvW * rng.uniform();
+        const double vrm = vrmLo + vrmW * rng.uniform();
+        const double vz = vzLo + vzW * rng.uniform();
+        const engine::ImpedanceResult s = engine::SolveImpedance({row.readings.freq, vrv, vrm, vz}, row.parameters);
+        const std::array<double, kCellCount> c{s.zmag, s.angZ, s.r, s.x, s.r, s.ls, s.q, s.swr, s.rho};
+        if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]) || !std::isfinite(c[3])) continue;
+        for (std::size_t k = 0; k < kCellCount; ++k) {
+          if (k < 4 || std::isfinite(c[k])) cells[k].push_back(c[k]);
+        }
+      }
+      const RowUncertainty u =
+          ComputeRowUncertainty(row, kDefaultMeter, buffers, samples, kUncertaintySeed, DrawSolver::Scalar);
+      for (std::size_t k = 0; k < kCellCount; ++k) {
+        const Interval want = CentralInterval(cells[k]);
+        const Interval& got = u.*kIntervalCells[k].interval;
+        EXPECT_EQ(got.lo, want.lo) << kIntervalCells[k].key;
+        EXPECT_EQ(got.hi, want.hi) << kIntervalCells[k].key;
+      }
     }
-    const RowUncertainty u =
-        ComputeRowUncertainty(row, kDefaultMeter, buffers, samples, kUncertaintySeed, DrawSolver::Scalar);
-    const Interval wantZ = CentralInterval(z), wantX = CentralInterval(x);
-    EXPECT_EQ(u.z.lo, wantZ.lo);
-    EXPECT_EQ(u.z.hi, wantZ.hi);
-    EXPECT_EQ(u.x.lo, wantX.lo);
-    EXPECT_EQ(u.x.hi, wantX.hi);
   }
 }
 
