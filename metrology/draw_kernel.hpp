@@ -19,11 +19,30 @@ namespace tav::metrology::kernel {
 
 inline constexpr std::size_t kBlock = 256;
 
+// Where every draw of a reading v lies close to one value c, its correction's logarithm
+// ln(1 + v S), S = K / (Req Isat), is ln(1 + c S) + ln(1 + d) with d = (v - c) S / (1 + c S),
+// |d| at most kNearLogReach, and the second term a short series: as exact as a vector
+// logarithm, at a fraction of its price.
+struct NearLog {
+  bool use = false;
+  double center = 0;       // c
+  double logAtCenter = 0;  // ln(1 + c S)
+  double perDistance = 0;  // S / (1 + c S)
+  double reach = 0;        // the largest |d| of the draws
+};
+inline constexpr double kNearLogReach = 0.03;
+inline constexpr double kNearLogShortReach = 0.01;  // a shorter series holds
+
+// The near form for draws on [lo, lo + width] of a reading whose detector constant is K,
+// where it holds; else one whose `use` is false.
+NearLog NearLogOf(double lo, double width, double constant, const engine::SolverParameters& parameters);
+
 struct RowConstants {
   double freq = 0;
   engine::SolverParameters parameters;
   engine::RowMode mode = engine::RowMode::Ls;
   bool nanofarads = false;
+  std::array<NearLog, 3> nearLog{};  // vrv, vrm, vz
 };
 
 // kBlock draws of the readings in, the nine cells' values of each draw out, in the cells'
@@ -41,7 +60,7 @@ using SolveBlockFunction = void (*)(const RowConstants& row, Block& block);
 void SolveBlockScalar(const RowConstants& row, Block& block);
 // Two lanes at a time, on every x86-64 processor.
 void SolveBlockSse2(const RowConstants& row, Block& block);
-// Four lanes at a time, where the processor has AVX2.
+// Four lanes at a time, where HasAvx2Kernels().
 void SolveBlockAvx2(const RowConstants& row, Block& block);
 
 // One cell's tail pass over the first `lanes` values of a block: a value counts where its
@@ -81,6 +100,9 @@ using FillBlockFunction = void (*)(LaneStreams& streams, std::size_t perLane, co
 void FillBlockSse2(LaneStreams& streams, std::size_t perLane, const Bands& bands, Block& block);
 void FillBlockAvx2(LaneStreams& streams, std::size_t perLane, const Bands& bands, Block& block);
 FillBlockFunction FastestFillBlock();
+
+// Whether this processor runs the Avx2 functions (AVX2 and FMA).
+bool HasAvx2Kernels();
 
 // The fastest kernel this processor runs: the scalar one where no vector kernel is built.
 SolveBlockFunction FastestSolveBlock();

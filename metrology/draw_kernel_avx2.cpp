@@ -1,4 +1,4 @@
-// Built with AVX2 enabled; called only where the processor has it.
+// Built with AVX2 and FMA enabled; called only where the processor has them.
 #include <array>
 #include <bit>
 #include <cmath>
@@ -29,7 +29,9 @@ void VectorAtan(double* v) { InPlace<_ZGVdN4v_atan>(v); }
 }  // namespace
 
 #define KERNEL_NAME SolveBlockAvx2
+#define KERNEL_MULADD(a, b, c) std::fma(a, b, c)
 #include "metrology/draw_kernel_body.inc"
+#undef KERNEL_MULADD
 #undef KERNEL_NAME
 
 namespace {

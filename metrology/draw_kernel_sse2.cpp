@@ -30,7 +30,9 @@ void VectorAtan(double* v) { InPlace<_ZGVbN2v_atan>(v); }
 
 #define KERNEL_NAME SolveBlockSse2
 #define FILL_NAME FillBlockSse2
+#define KERNEL_MULADD(a, b, c) ((a) * (b) + (c))
 #include "metrology/draw_kernel_body.inc"
+#undef KERNEL_MULADD
 #undef FILL_NAME
 #undef KERNEL_NAME
 
@@ -50,7 +52,9 @@ void VectorAtan(double* v) {
 
 #define KERNEL_NAME SolveBlockSse2
 #define FILL_NAME FillBlockSse2
+#define KERNEL_MULADD(a, b, c) ((a) * (b) + (c))
 #include "metrology/draw_kernel_body.inc"
+#undef KERNEL_MULADD
 #undef FILL_NAME
 #undef KERNEL_NAME
 #endif
@@ -88,6 +92,20 @@ std::size_t BeyondPassSse2(const double* values, const std::uint64_t* kept, std:
   return counted;
 }
 
+NearLog NearLogOf(double lo, double width, double constant, const engine::SolverParameters& parameters) {
+  NearLog near;
+  const double scale = constant / (parameters.req * parameters.isat);
+  const double center = lo + width / 2;
+  near.center = center;
+  near.logAtCenter = std::log(1 + center * scale);
+  near.perDistance = scale / (1 + center * scale);
+  // Draws cut at 0, and constants without a finite positive S, keep the logarithm.
+  near.reach = width / 2 * near.perDistance;
+  near.use = lo > 0 && scale > 0 && std::isfinite(scale) && std::isfinite(near.logAtCenter) &&
+             std::isfinite(near.perDistance) && near.reach <= kNearLogReach;
+  return near;
+}
+
 void SolveBlockScalar(const RowConstants& row, Block& b) {
   for (std::size_t i = 0; i < kBlock; ++i) {
     const engine::ImpedanceResult s = engine::SolveImpedance({row.freq, b.vrv[i], b.vrm[i], b.vz[i]}, row.parameters);
@@ -108,9 +126,17 @@ void SolveBlockScalar(const RowConstants& row, Block& b) {
   }
 }
 
+bool HasAvx2Kernels() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+  return false;
+#endif
+}
+
 SolveBlockFunction FastestSolveBlock() {
 #if defined(__x86_64__)
-  static const SolveBlockFunction chosen = __builtin_cpu_supports("avx2") ? SolveBlockAvx2 : SolveBlockSse2;
+  static const SolveBlockFunction chosen = HasAvx2Kernels() ? SolveBlockAvx2 : SolveBlockSse2;
   return chosen;
 #else
   return SolveBlockScalar;
@@ -119,7 +145,7 @@ SolveBlockFunction FastestSolveBlock() {
 
 FillBlockFunction FastestFillBlock() {
 #if defined(__x86_64__)
-  static const FillBlockFunction chosen = __builtin_cpu_supports("avx2") ? FillBlockAvx2 : FillBlockSse2;
+  static const FillBlockFunction chosen = HasAvx2Kernels() ? FillBlockAvx2 : FillBlockSse2;
   return chosen;
 #else
   return FillBlockSse2;
@@ -128,7 +154,7 @@ FillBlockFunction FastestFillBlock() {
 
 TailPassFunction FastestTailPass() {
 #if defined(__x86_64__)
-  static const TailPassFunction chosen = __builtin_cpu_supports("avx2") ? TailPassAvx2 : TailPassSse2;
+  static const TailPassFunction chosen = HasAvx2Kernels() ? TailPassAvx2 : TailPassSse2;
   return chosen;
 #else
   return TailPassSse2;
@@ -137,7 +163,7 @@ TailPassFunction FastestTailPass() {
 
 BeyondPassFunction FastestBeyondPass() {
 #if defined(__x86_64__)
-  static const BeyondPassFunction chosen = __builtin_cpu_supports("avx2") ? BeyondPassAvx2 : BeyondPassSse2;
+  static const BeyondPassFunction chosen = HasAvx2Kernels() ? BeyondPassAvx2 : BeyondPassSse2;
   return chosen;
 #else
   return BeyondPassSse2;

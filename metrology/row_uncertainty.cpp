@@ -453,7 +453,15 @@ RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& 
   u.mode = row.mode;
   const engine::ImpedanceResult own = engine::SolveImpedance(row.readings, row.parameters);
   u.lcInNanofarads = row.mode == engine::RowMode::Cs && own.cs > 1000;
-  const kernel::RowConstants constants{row.readings.freq, row.parameters, row.mode, u.lcInNanofarads};
+  kernel::RowConstants constants{row.readings.freq, row.parameters, row.mode, u.lcInNanofarads};
+  {
+    const std::array<double, 3> readings{row.readings.vrv, row.readings.vrm, row.readings.vz};
+    const std::array<double, 3> detector{row.parameters.kv2, row.parameters.kv3, row.parameters.kv1};
+    for (std::size_t r = 0; r < 3; ++r) {
+      const Band band(readings[r], AccuracyBound(meter, readings[r]));
+      constants.nearLog[r] = kernel::NearLogOf(band.lo, band.width, detector[r], row.parameters);
+    }
+  }
   // A meter without error draws the row itself every time: the scalar solver gives it
   // exactly, as it gives the row.
   const bool exact = AccuracyBound(meter, row.readings.vrv) == 0 && AccuracyBound(meter, row.readings.vrm) == 0 &&

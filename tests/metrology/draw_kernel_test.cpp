@@ -54,9 +54,7 @@ void ExpectAlike(double vector, double scalar, const std::string& what) {
 
 TEST(DrawKernel, EveryLaneIsTheScalarSolversInEveryMode) {
   std::vector<std::pair<const char*, kernel::SolveBlockFunction>> kernels = {{"sse2", kernel::SolveBlockSse2}};
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) kernels.emplace_back("avx2", kernel::SolveBlockAvx2);
-#endif
+  if (kernel::HasAvx2Kernels()) kernels.emplace_back("avx2", kernel::SolveBlockAvx2);
   for (const RowMode mode : {RowMode::Ls, RowMode::Cs, RowMode::Cp}) {
     for (const bool nanofarads : {false, true}) {
       const kernel::RowConstants row{3.6, kParameters, mode, nanofarads};
@@ -85,6 +83,62 @@ TEST(DrawKernel, EveryLaneIsTheScalarSolversInEveryMode) {
     }
   }
   EXPECT_NE(std::string(kernel::FastestSolveBlockName()), "");
+}
+
+// The logarithm's near form, with the short series and the long one: every lane of draws
+// across whole bands agrees with the scalar solver. It is refused where it would not hold.
+TEST(DrawKernel, NearLogarithmsGiveTheScalarSolversLanes) {
+  std::vector<std::pair<const char*, kernel::SolveBlockFunction>> kernels = {{"sse2", kernel::SolveBlockSse2}};
+  if (kernel::HasAvx2Kernels()) kernels.emplace_back("avx2", kernel::SolveBlockAvx2);
+  struct Case {
+    Readings readings;
+    double halfWidth;  // of each band, relative to its reading
+    bool longSeries;
+  };
+  const Case cases[] = {
+      {{"fits", 0.3, 0.5, 0.5}, 0.005, false},        {{"fits", 0.05, 0.08, 0.06}, 0.025, true},
+      {{"clamped", 0.9, 0.3, 0.4}, 0.005, false},     {{"folded", 0.2, 0.2, 0.9}, 0.02, true},
+      {{"nearZero", 0.004, 0.02, 0.017}, 0.02, true},
+  };
+  for (const Case& c : cases) {
+    const std::array<double, 3> readings{c.readings.vrv, c.readings.vrm, c.readings.vz};
+    const std::array<double, 3> detector{kParameters.kv2, kParameters.kv3, kParameters.kv1};
+    kernel::RowConstants row{3.6, kParameters, RowMode::Ls, false};
+    kernel::Block in;
+    std::array<std::array<double, kernel::kBlock>*, 3> lanes{&in.vrv, &in.vrm, &in.vz};
+    for (std::size_t r = 0; r < 3; ++r) {
+      const double lo = readings[r] * (1 - c.halfWidth), width = 2 * c.halfWidth * readings[r];
+      row.nearLog[r] = kernel::NearLogOf(lo, width, detector[r], kParameters);
+      ASSERT_TRUE(row.nearLog[r].use) << c.readings.kind << " reading " << r;
+      EXPECT_EQ(row.nearLog[r].reach > kernel::kNearLogShortReach, c.longSeries) << c.readings.kind;
+      for (std::size_t i = 0; i < kernel::kBlock; ++i) {
+        (*lanes[r])[i] = lo + width * static_cast<double>((i * (r + 3)) % kernel::kBlock) / (kernel::kBlock - 1);
+      }
+    }
+    for (const RowMode mode : {RowMode::Ls, RowMode::Cs, RowMode::Cp}) {
+      row.mode = mode;
+      kernel::Block scalar = in;
+      kernel::SolveBlockScalar(row, scalar);
+      for (const auto& [name, solve] : kernels) {
+        kernel::Block vector = in;
+        solve(row, vector);
+        for (std::size_t i = 0; i < kernel::kBlock; ++i) {
+          for (std::size_t k = 0; k < kCellCount; ++k) {
+            ExpectAlike(vector.cells[k][i], scalar.cells[k][i],
+                        std::string(name) + " " + std::string(engine::Caption(mode)) + " " + c.readings.kind +
+                            " lane " + std::to_string(i) + " " + std::string(kIntervalCells[k].key));
+          }
+        }
+      }
+    }
+  }
+  // Draws cut at 0, bands too wide for the series, and constants without a positive
+  // finite quotient keep the logarithm.
+  EXPECT_FALSE(kernel::NearLogOf(0, 0.001, 1, kParameters).use);
+  EXPECT_FALSE(kernel::NearLogOf(0.2, 0.1, 1, kParameters).use);
+  EXPECT_FALSE(kernel::NearLogOf(0.299, 0.002, -1, kParameters).use);
+  EXPECT_FALSE(kernel::NearLogOf(0.299, 0.002, 1, {51.4, 0, 1, 1, 1, 2.2e-8, 4 * std::atan(1.0)}).use);
+  EXPECT_TRUE(kernel::NearLogOf(0.299, 0.002, 1, kParameters).use);
 }
 
 // Whole rows: each interval end within 1e-9 of its width of the scalar computation (equal
@@ -134,9 +188,7 @@ TEST(DrawKernel, TailPassesKeepExactlyTheValuesBeyondTheCuts) {
     kernel::BeyondPassFunction beyond;
   };
   std::vector<Passes> passes = {{"sse2", kernel::TailPassSse2, kernel::BeyondPassSse2}};
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) passes.push_back({"avx2", kernel::TailPassAvx2, kernel::BeyondPassAvx2});
-#endif
+  if (kernel::HasAvx2Kernels()) passes.push_back({"avx2", kernel::TailPassAvx2, kernel::BeyondPassAvx2});
   std::vector<double> values(kernel::kBlock);
   std::vector<std::uint64_t> kept(kernel::kBlock);
   for (std::size_t i = 0; i < kernel::kBlock; ++i) {
@@ -195,9 +247,7 @@ TEST(DrawKernel, TailPassesKeepExactlyTheValuesBeyondTheCuts) {
 // number of draws a fill asks for.
 TEST(DrawKernel, LaneFillsDrawTheStreamsOwnDraws) {
   std::vector<std::pair<const char*, kernel::FillBlockFunction>> fills = {{"sse2", kernel::FillBlockSse2}};
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) fills.emplace_back("avx2", kernel::FillBlockAvx2);
-#endif
+  if (kernel::HasAvx2Kernels()) fills.emplace_back("avx2", kernel::FillBlockAvx2);
   constexpr std::size_t kPerLane = 70;
   const kernel::Bands bands{{0.1, 0.2, 0}, {0.5, 0.05, 1.5}};
   std::vector<std::array<double, 3>> stream;
