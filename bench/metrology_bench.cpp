@@ -14,6 +14,7 @@
 #include "engine/impedance_solver.hpp"
 #include "metrology/draw_kernel.hpp"
 #include "metrology/random.hpp"
+#include "metrology/rank_finder.hpp"
 #include "metrology/refine.hpp"
 #include "metrology/row_uncertainty.hpp"
 
@@ -77,9 +78,9 @@ BENCHMARK(BM_RefineCalibration)->Unit(benchmark::kMicrosecond);
 // same 100,000 draws from the same generator's four lanes, solved by the same block
 // kernel, and the same passes keeping each cell's tails beyond cuts known beforehand
 // (just inside the intervals, so the tails are as small as they can be), then the order
-// statistics from them. What
-// the row computation does beyond that (finding its cuts from the first draws, larger
-// tails, the verdicts) is its price over the floor.
+// statistics from them; Rs/Rp outside mode Cp is R. What the row computation does beyond
+// that (finding its cuts from the first draws, larger tails, the verdicts) is its price
+// over the floor.
 class RowFloor {
  public:
   explicit RowFloor(const metrology::UncertainRow& row) : row_(row) {
@@ -92,18 +93,31 @@ class RowFloor {
       beyond_[k].resize(8000);
     }
     constants_ = {row.readings.freq, row.parameters, row.mode, false};
+    const std::array<double, 3> readings{row.readings.vrv, row.readings.vrm, row.readings.vz};
+    const std::array<double, 3> detector{row.parameters.kv2, row.parameters.kv3, row.parameters.kv1};
+    for (std::size_t r = 0; r < 3; ++r) {
+      const auto [lo, width] = Band(readings[r]);
+      constants_.nearLog[r] = metrology::kernel::NearLogOf(lo, width, detector[r], row.parameters);
+    }
+  }
+
+  // A reading's band of draws: its lower end and width.
+  static std::pair<double, double> Band(double v) {
+    const double e = metrology::AccuracyBound(metrology::kDefaultMeter, v);
+    const double lo = std::max(0.0, v - e);
+    return {lo, std::max(0.0, v + e - lo)};
+  }
+
+  // Whether the floor passes cell k's draws: Rs/Rp outside mode Cp is R.
+  bool Own(std::size_t k) const {
+    return k != static_cast<std::size_t>(metrology::Cell::Rsp) || row_.mode == engine::RowMode::Cp;
   }
 
   // The upper end of the X interval.
   double run() {
-    const auto band = [](double v) {
-      const double e = metrology::AccuracyBound(metrology::kDefaultMeter, v);
-      const double lo = std::max(0.0, v - e);
-      return std::pair{lo, std::max(0.0, v + e - lo)};
-    };
-    const auto [vrvLo, vrvW] = band(row_.readings.vrv);
-    const auto [vrmLo, vrmW] = band(row_.readings.vrm);
-    const auto [vzLo, vzW] = band(row_.readings.vz);
+    const auto [vrvLo, vrvW] = Band(row_.readings.vrv);
+    const auto [vrmLo, vrmW] = Band(row_.readings.vrm);
+    const auto [vzLo, vzW] = Band(row_.readings.vz);
     namespace kernel = metrology::kernel;
     constexpr std::size_t kPerLane = metrology::kUncertaintySamples / 4;
     metrology::LaneStreams streams = metrology::LaneStreams::At(metrology::kUncertaintySeed, 3 * kPerLane);
@@ -119,12 +133,14 @@ class RowFloor {
       solve(constants_, block_);
       done += perLane;
       for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
+        if (!Own(k)) continue;
         if (beyond_[k].size() < nBeyond[k] + kernel::kTailRoom) beyond_[k].resize(2 * (nBeyond[k] + kernel::kTailRoom));
         count[k] += beyondPass(block_.cells[k].data(), nullptr, 4 * perLane, k >= 4, cutLo_[k], cutHi_[k],
                                beyond_[k].data(), nBeyond[k]);
       }
     }
     for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
+      if (!Own(k)) continue;
       low_[k].resize(nBeyond[k] + kernel::kTailRoom);
       high_[k].resize(nBeyond[k] + kernel::kTailRoom);
       tailPass(beyond_[k].data(), nullptr, nBeyond[k], false, cutLo_[k], cutHi_[k], low_[k].data(), nLow[k],
@@ -133,20 +149,16 @@ class RowFloor {
       high_[k].resize(nHigh[k]);
     }
     double result = 0;
+    metrology::RankFinder ranks(rooms_);
     for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
-      const double h = 0.975 * static_cast<double>(count[k] - 1);
-      const auto rank = static_cast<std::size_t>(std::floor(h));
-      std::vector<double>& tail = high_[k];
-      const std::size_t at = rank - (count[k] - tail.size());
-      std::nth_element(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(at), tail.end());
-      const double a = tail[at];
-      const double b = *std::min_element(tail.begin() + static_cast<std::ptrdiff_t>(at) + 1, tail.end());
-      const double hi = a + (h - std::floor(h)) * (b - a);
-      std::vector<double>& lowTail = low_[k];
-      const double hl = 0.025 * static_cast<double>(count[k] - 1);
-      const auto lowRank = static_cast<std::size_t>(std::floor(hl));
-      std::nth_element(lowTail.begin(), lowTail.begin() + static_cast<std::ptrdiff_t>(lowRank), lowTail.end());
-      benchmark::DoNotOptimize(lowTail[lowRank]);
+      if (!Own(k)) continue;
+      const auto end = [&](double share, const std::vector<double>& tail, std::size_t before) {
+        const double h = share * static_cast<double>(count[k] - 1);
+        const auto [a, b] = ranks.at(tail.data(), tail.size(), static_cast<std::size_t>(std::floor(h)) - before);
+        return a + (h - std::floor(h)) * (b - a);
+      };
+      benchmark::DoNotOptimize(end(0.025, low_[k], 0));
+      const double hi = end(0.975, high_[k], count[k] - high_[k].size());
       if (k == static_cast<std::size_t>(metrology::Cell::X)) result = hi;
     }
     return result;
@@ -158,6 +170,7 @@ class RowFloor {
   metrology::kernel::Block block_;
   std::array<double, metrology::kCellCount> cutLo_{}, cutHi_{};
   std::array<std::vector<double>, metrology::kCellCount> beyond_, low_, high_;
+  std::array<std::vector<double>, 3> rooms_;
 };
 
 // The row computation as the programs call it, buffers kept from row to row.

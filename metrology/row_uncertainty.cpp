@@ -11,6 +11,7 @@
 
 #include "metrology/draw_kernel.hpp"
 #include "metrology/random.hpp"
+#include "metrology/rank_finder.hpp"
 
 namespace tav::metrology {
 
@@ -29,64 +30,6 @@ struct Band {
 
 // lo <= hi even where interpolation rounds the two the other way round.
 Interval Ordered(double lo, double hi) { return {std::min(lo, hi), std::max(lo, hi)}; }
-
-// The values of given ranks of a set, found by partitions out of place through the tail
-// pass (vectors, no branch on the values), each part into a room of its own.
-class RankFinder {
- public:
-  explicit RankFinder(std::array<std::vector<double>, 3>& rooms) : rooms_(rooms) {}
-
-  // The values of ranks k and k + 1 of the n values (k < n); where k is the last rank,
-  // the second is `above`. The values are left as they are; none may be NaN.
-  std::pair<double, double> at(const double* values, std::size_t n, std::size_t k, double above = HUGE_VAL) {
-    for (std::vector<double>& room : rooms_) {
-      if (room.size() < n + kernel::kTailRoom) room.resize(n + kernel::kTailRoom);
-    }
-    const double* in = values;
-    std::size_t current = 3;  // `in` is none of the rooms
-    while (n > 32) {
-      double a = in[0], b = in[n / 2], c = in[n - 1];
-      if (a > b) std::swap(a, b);
-      if (b > c) std::swap(b, c);
-      if (a > b) std::swap(a, b);
-      const double pivot = b;
-      const std::size_t lowRoom = current == 0 ? 1 : 0;
-      const std::size_t highRoom = current == 2 ? 1 : current == 1 ? 2 : lowRoom + 1;
-      double* low = rooms_[lowRoom].data();
-      double* high = rooms_[highRoom].data();
-      std::size_t nLow = 0, nHigh = 0;
-      // Below the pivot, and the pivot and above.
-      pass_(in, nullptr, n, false, std::nextafter(pivot, -HUGE_VAL), pivot, low, nLow, high, nHigh);
-      if (nLow > 0 && k < nLow) {
-        above = pivot;  // the least of the part left above
-        in = low, n = nLow, current = lowRoom;
-        continue;
-      }
-      if (nLow > 0) {
-        k -= nLow;
-        in = high, n = nHigh, current = highRoom;
-        continue;
-      }
-      // The pivot is the least value: its copies, and the values above it.
-      nLow = nHigh = 0;
-      pass_(in, nullptr, n, false, pivot, std::nextafter(pivot, HUGE_VAL), low, nLow, high, nHigh);
-      if (k < nLow) {
-        if (k + 1 < nLow) return {pivot, pivot};
-        return {pivot, nHigh > 0 ? *std::min_element(high, high + nHigh) : above};
-      }
-      k -= nLow;
-      in = high, n = nHigh, current = highRoom;
-    }
-    double* last = rooms_[current == 3 ? 0 : current].data();
-    if (current == 3) std::copy(in, in + n, last);
-    std::nth_element(last, last + k, last + n);
-    return {last[k], k + 1 < n ? *std::min_element(last + k + 1, last + n) : above};
-  }
-
- private:
-  std::array<std::vector<double>, 3>& rooms_;
-  kernel::TailPassFunction pass_ = kernel::FastestTailPass();
-};
 
 // One tail of a set of values: `stored` values, and `ties` more that all equal `tie`,
 // which lie after the stored ones in a low tail and before them in a high one.
