@@ -1,8 +1,11 @@
 // The solver over a block of draws at once, phase by phase (the detector corrections,
-// the triangle, the angle, its cosine and sine, the circuits), so that each phase runs
-// on vectors. The formulas are the solver's own, in its order of operations; only the
-// logarithm, arctangent, sine and cosine come from vector routines, within a few ulp of
-// the scalar ones. The kernel is chosen at run time by what the processor offers.
+// the triangle and its angle, the circuits), so that each phase runs on vectors. The
+// formulas are the solver's own, in its order of operations, but for three things that
+// agree with it to a few ulp: the logarithm and arctangent come from vector routines (or
+// the logarithm from a short series about the row's reading, NearLog), and the angle's
+// cosine and sine are the folded cosine and its square root, what the solver's cosine and
+// sine of its arctangent form give but for the angle's rounding. The kernel is chosen at
+// run time by what the processor offers.
 #pragma once
 
 #include <array>
