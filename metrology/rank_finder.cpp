@@ -16,6 +16,8 @@ std::pair<double, double> RankFinder::at(const double* values, std::size_t n, st
     if (b > c) std::swap(b, c);
     if (a > b) std::swap(a, b);
     const double pivot = b;
+    // Below an infinite pivot the pass cannot split off what is strictly below it.
+    if (!std::isfinite(pivot)) break;
     const std::size_t lowRoom = current == 0 ? 1 : 0;
     const std::size_t highRoom = current == 2 ? 1 : current == 1 ? 2 : lowRoom + 1;
     double* low = rooms_[lowRoom].data();

@@ -18,7 +18,8 @@ class RankFinder {
   explicit RankFinder(std::array<std::vector<double>, 3>& rooms) : rooms_(rooms) {}
 
   // The values of ranks k and k + 1 of the n values (k < n); where k is the last rank,
-  // the second is `above`. The values are left as they are; none may be NaN.
+  // the second is `above`. The values are left as they are; none may be NaN, infinities
+  // may.
   std::pair<double, double> at(const double* values, std::size_t n, std::size_t k, double above = HUGE_VAL);
 
  private:

@@ -319,6 +319,12 @@ TEST(CentralInterval, EqualsTheQuantilesOfTheWholeSet) {
     sets.push_back(v);
   }
   sets.push_back(std::vector<double>(50000, 3.5));
+  // Infinities at both ends, about 1 % each: the tails hold many.
+  std::vector<double> infinite(50000);
+  for (std::size_t i = 0; i < infinite.size(); ++i) {
+    infinite[i] = i % 97 == 0 ? -HUGE_VAL : i % 89 == 0 ? HUGE_VAL : normal(rng);
+  }
+  sets.push_back(infinite);
   std::vector<double> heavy(50000);
   for (std::size_t i = 0; i < heavy.size(); ++i) heavy[i] = (i % 16 == 0) ? 0 : std::pow(normal(rng), 5);
   sets.push_back(heavy);
