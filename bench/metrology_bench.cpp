@@ -87,7 +87,13 @@ class RowFloor {
     metrology::UncertaintyBuffers buffers;
     const metrology::RowUncertainty known = metrology::ComputeRowUncertainty(row, metrology::kDefaultMeter, buffers);
     for (std::size_t k = 0; k < metrology::kCellCount; ++k) {
-      const metrology::Interval& i = known.*metrology::kIntervalCells[k].interval;
+      metrology::Interval i = known.*metrology::kIntervalCells[k].interval;
+      if (k == static_cast<std::size_t>(metrology::Cell::AngZ)) {
+        // The kernel leaves the angle as its cosine: the cuts are the cosine's.
+        const auto cosineOf = [&](double degrees) { return std::cos(std::fabs(degrees) * row.parameters.pi / 180); };
+        const double a = cosineOf(i.lo), b = cosineOf(i.hi);
+        i = {std::min(a, b), std::max(a, b)};
+      }
       cutLo_[k] = i.lo + 1e-3 * i.width();
       cutHi_[k] = i.hi - 1e-3 * i.width();
       beyond_[k].resize(8000);

@@ -23,6 +23,15 @@ inline double ArcCosine(double c, double oneMinusSquare) {
   return std::atan(-c / std::sqrt(oneMinusSquare)) + 2 * std::atan(1.0);
 }
 
+// The angle, in radians, of a folded cosine c whose 1 - c^2 is `oneMinusSquare`: 0 where
+// that is exactly 0.
+inline double AngleOfCosine(double c, double oneMinusSquare) {
+  return oneMinusSquare == 0 ? 0.0 : ArcCosine(c, oneMinusSquare);
+}
+
+// Radians to degrees with the caller's pi, as the bridge's formulas do.
+inline double Degrees(double radians, double pi) { return radians * 180 / pi; }
+
 // One row's frequency and readings. The caller has put kZeroReading for a reading of
 // exactly 0 (ZeroSubstituted), so that Vrm and Vz are never 0.
 struct RowReadings {
@@ -108,11 +117,11 @@ inline ImpedanceResult SolveImpedance(const RowReadings& in, const SolverParamet
   static_cast<MagnitudeAndCosine&>(out) = SolveMagnitudeAndCosine(in, p);
   const double c = out.cosine;
   const double oneMinusSquare = 1 - c * c;
-  const double theta = oneMinusSquare == 0 ? 0.0 : ArcCosine(c, oneMinusSquare);
+  const double theta = AngleOfCosine(c, oneMinusSquare);
 
   out.r = out.zmag * std::cos(theta);
   out.x = out.zmag * std::sin(theta);
-  out.angZ = theta * 180 / p.pi;
+  out.angZ = Degrees(theta, p.pi);
 
   const double R = out.r;
   const double X = out.x;

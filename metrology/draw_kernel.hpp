@@ -1,11 +1,11 @@
 // The solver over a block of draws at once, phase by phase (the detector corrections,
-// the triangle and its angle, the circuits), so that each phase runs on vectors. The
-// formulas are the solver's own, in its order of operations, but for three things that
-// agree with it to a few ulp: the logarithm and arctangent come from vector routines (or
-// the logarithm from a short series about the row's reading, NearLog), and the angle's
-// cosine and sine are the folded cosine and its square root, what the solver's cosine and
-// sine of its arctangent form give but for the angle's rounding. The kernel is chosen at
-// run time by what the processor offers.
+// the triangle, the circuits), so that each phase runs on vectors. The formulas are the
+// solver's own, in its order of operations, but for two things that agree with it to a few
+// ulp: the logarithm comes from a vector routine (or a short series about the row's
+// reading, NearLog), and the angle's cosine and sine are the folded cosine and its square
+// root, what the solver's cosine and sine of its arctangent form give but for the angle's
+// rounding. The angle itself is left as its cosine (see Block). The kernel is chosen at run
+// time by what the processor offers.
 #pragma once
 
 #include <array>
@@ -50,7 +50,10 @@ struct RowConstants {
 
 // kBlock draws of the readings in, the nine cells' values of each draw out, in the cells'
 // order (as the row uncertainty's cells take them), and whether the draw counts: 1 where
-// its |Z|, angle, R and X are finite, else 0. All kBlock lanes are solved.
+// its |Z|, angle, R and X are finite, else 0. All kBlock lanes are solved. The angle's
+// cell holds the folded, clamped cosine the angle comes from, the solver's `cosine`: the
+// angle falls as it rises, so the angle's order statistics are those of the cosine turned
+// into angles, which spares an arctangent a draw.
 struct Block {
   alignas(64) std::array<double, kBlock> vrv, vrm, vz;
   alignas(64) std::array<std::array<double, kBlock>, kCellCount> cells;

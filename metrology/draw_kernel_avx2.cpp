@@ -13,7 +13,6 @@
 // glibc's vector routines (libmvec), four lanes.
 extern "C" {
 __m256d _ZGVdN4v_log(__m256d);
-__m256d _ZGVdN4v_atan(__m256d);
 }
 
 namespace tav::metrology::kernel {
@@ -24,7 +23,6 @@ void InPlace(double* v) {
   for (std::size_t i = 0; i < kBlock; i += 4) _mm256_store_pd(v + i, F(_mm256_load_pd(v + i)));
 }
 void VectorLog(double* v) { InPlace<_ZGVdN4v_log>(v); }
-void VectorAtan(double* v) { InPlace<_ZGVdN4v_atan>(v); }
 
 }  // namespace
 

@@ -10,7 +10,6 @@
 // glibc's vector routines (libmvec), two lanes.
 extern "C" {
 __m128d _ZGVbN2v_log(__m128d);
-__m128d _ZGVbN2v_atan(__m128d);
 }
 #endif
 
@@ -24,7 +23,6 @@ void InPlace(double* v) {
   for (std::size_t i = 0; i < kBlock; i += 2) _mm_store_pd(v + i, F(_mm_load_pd(v + i)));
 }
 void VectorLog(double* v) { InPlace<_ZGVbN2v_log>(v); }
-void VectorAtan(double* v) { InPlace<_ZGVbN2v_atan>(v); }
 
 }  // namespace
 
@@ -43,9 +41,6 @@ namespace {
 
 void VectorLog(double* v) {
   for (std::size_t i = 0; i < kBlock; ++i) v[i] = std::log(v[i]);
-}
-void VectorAtan(double* v) {
-  for (std::size_t i = 0; i < kBlock; ++i) v[i] = std::atan(v[i]);
 }
 
 }  // namespace
@@ -111,7 +106,7 @@ void SolveBlockScalar(const RowConstants& row, Block& b) {
     const engine::ImpedanceResult s = engine::SolveImpedance({row.freq, b.vrv[i], b.vrm[i], b.vz[i]}, row.parameters);
     const double sign = row.mode == engine::RowMode::Ls ? 1.0 : -1.0;
     b.cells[0][i] = s.zmag;
-    b.cells[1][i] = sign * s.angZ;
+    b.cells[1][i] = s.cosine;
     b.cells[2][i] = s.r;
     b.cells[3][i] = sign * s.x;
     b.cells[4][i] = row.mode == engine::RowMode::Cp ? s.rp : s.r;

@@ -31,6 +31,19 @@ struct Band {
 // lo <= hi even where interpolation rounds the two the other way round.
 Interval Ordered(double lo, double hi) { return {std::min(lo, hi), std::max(lo, hi)}; }
 
+constexpr std::size_t kAngle = static_cast<std::size_t>(Cell::AngZ);
+
+// The angle cell's value, as the row's mode shows it, of a draw whose folded cosine is c
+// (what the kernels leave in that cell): the solver's own angle of it.
+struct AngleOfDraw {
+  double sign, pi;
+  AngleOfDraw(const engine::SolverParameters& p, engine::RowMode mode)
+      : sign(mode == engine::RowMode::Ls ? 1.0 : -1.0), pi(p.pi) {}
+  double operator()(double c) const { return sign * engine::Degrees(engine::AngleOfCosine(c, 1 - c * c), pi); }
+  // Whether the shown angle rises with the cosine (the angle itself falls).
+  bool rising() const { return sign < 0; }
+};
+
 // One tail of a set of values: `stored` values, and `ties` more that all equal `tie`,
 // which lie after the stored ones in a low tail and before them in a high one.
 struct Tail {
@@ -41,10 +54,9 @@ struct Tail {
   bool tiesFirst = false;
 };
 
-// The value at position h = p (n - 1) of the sorted values, interpolated, where the
-// elements of ranks floor(h) and floor(h) + 1 are those of ranks `first` and `first + 1`
-// of the tail.
-double FromTail(const Tail& tail, std::size_t first, double h, RankFinder& ranks) {
+// The tail's values of ranks `first` and `first + 1` (the second the first where that is
+// past the tail's end).
+std::pair<double, double> AroundRank(const Tail& tail, std::size_t first, RankFinder& ranks) {
   const std::size_t storedFirst = tail.tiesFirst ? tail.ties : 0;  // the stored values' first rank
   const auto isTie = [&](std::size_t rank) { return rank < storedFirst || rank >= storedFirst + tail.size; };
   double lo = tail.tie, hi = tail.tie;
@@ -55,7 +67,15 @@ double FromTail(const Tail& tail, std::size_t first, double h, RankFinder& ranks
   } else if (!isTie(first + 1)) {
     hi = *std::min_element(tail.stored, tail.stored + tail.size);
   }
-  if (first + 1 >= tail.size + tail.ties) return lo;
+  if (first + 1 >= tail.size + tail.ties) hi = lo;
+  return {lo, hi};
+}
+
+// The value at position h = p (n - 1) of the sorted values, interpolated, where the
+// elements of ranks floor(h) and floor(h) + 1 are those of ranks `first` and `first + 1`
+// of the tail.
+double FromTail(const Tail& tail, std::size_t first, double h, RankFinder& ranks) {
+  const auto [lo, hi] = AroundRank(tail, first, ranks);
   return lo + (h - std::floor(h)) * (hi - lo);
 }
 
@@ -185,6 +205,7 @@ class Draws {
   }
   const kernel::Block& block() const { return block_; }
   engine::RowMode mode() const { return constants_.mode; }
+  AngleOfDraw angle() const { return {constants_.parameters, constants_.mode}; }
 
  private:
   const kernel::RowConstants& constants_;
@@ -235,6 +256,8 @@ std::size_t IntervalsFromAllDraws(Draws& draws, std::size_t samples, Uncertainty
                                   std::array<Interval, kCellCount>& out) {
   std::array<std::vector<double>, kCellCount>& cells = buffers.cells;
   const std::size_t leftOut = TakeDraws(draws, samples, cells);
+  const AngleOfDraw angle = draws.angle();
+  for (double& c : cells[kAngle]) c = angle(c);
   RankFinder ranks(buffers.rooms);
   for (std::size_t k = 0; k < kCellCount; ++k) {
     out[k] = cells[k].empty() ? Interval{kNaN, kNaN}
@@ -296,6 +319,7 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
   // Rs/Rp is R itself outside mode Cp: its draws, and so its interval, are R's.
   const std::size_t rsp = static_cast<std::size_t>(Cell::Rsp);
   const bool rspIsR = draws.mode() != engine::RowMode::Cp;
+  const AngleOfDraw angle = draws.angle();
   const auto own = [&](std::size_t k) { return k != rsp || !rspIsR; };
   for (std::size_t k = 0; k < kCellCount; ++k) {
     if (!own(k)) continue;
@@ -381,9 +405,32 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
     // The one value's draws: those in neither tail.
     const std::size_t ties = single[k] ? n - nLow[k] - nHigh[k] : 0;
     const double tie = std::nextafter(cutLo[k], HUGE_VAL);
-    if (nLow[k] + ties < rankLo + 2 || nHigh[k] + ties < n - rankHi) return std::nullopt;
-    out[k] = Ordered(FromTail({low[k].data(), nLow[k], tie, ties, false}, rankLo, hLo, ranks),
-                     FromTail({high[k].data(), nHigh[k], tie, ties, true}, rankHi - (n - nHigh[k] - ties), hHi, ranks));
+    const Tail lowTail{low[k].data(), nLow[k], tie, ties, false};
+    const Tail highTail{high[k].data(), nHigh[k], tie, ties, true};
+    const std::size_t inLow = nLow[k] + ties, inHigh = nHigh[k] + ties;
+    if (k == kAngle && !angle.rising()) {
+      // The angle's ranks r and r + 1 are the cosine's n - 1 - r and n - 2 - r: its low
+      // end from the cosine's high tail, its high end from the low one.
+      if (inHigh < rankLo + 2 || inLow < n - rankHi || rankHi + 2 > n) return std::nullopt;
+      const auto end = [&](const Tail& tail, std::size_t first, double h) {
+        const auto [below, above] = AroundRank(tail, first, ranks);
+        const double a = angle(above), b = angle(below);
+        return a + (h - std::floor(h)) * (b - a);
+      };
+      out[k] = Ordered(end(highTail, inHigh - 2 - rankLo, hLo), end(lowTail, n - 2 - rankHi, hHi));
+      continue;
+    }
+    if (inLow < rankLo + 2 || inHigh < n - rankHi) return std::nullopt;
+    if (k == kAngle) {
+      const auto end = [&](const Tail& tail, std::size_t first, double h) {
+        const auto [below, above] = AroundRank(tail, first, ranks);
+        const double a = angle(below), b = angle(above);
+        return a + (h - std::floor(h)) * (b - a);
+      };
+      out[k] = Ordered(end(lowTail, rankLo, hLo), end(highTail, rankHi - (n - inHigh), hHi));
+      continue;
+    }
+    out[k] = Ordered(FromTail(lowTail, rankLo, hLo, ranks), FromTail(highTail, rankHi - (n - inHigh), hHi, ranks));
   }
   return leftOut;
 }
@@ -422,6 +469,7 @@ RowUncertainty ComputeRowUncertainty(const UncertainRow& row, const MeterModel& 
   solve(constants, block);
   std::array<double, kCellCount> shown;  // NOLINT: set for every cell
   for (std::size_t k = 0; k < kCellCount; ++k) shown[k] = block.cells[k][0];
+  shown[kAngle] = AngleOfDraw(row.parameters, row.mode)(shown[kAngle]);
 
   std::array<Interval, kCellCount> intervals;
   std::optional<std::size_t> leftOut;

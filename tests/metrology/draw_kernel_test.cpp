@@ -281,47 +281,62 @@ TEST(DrawKernel, LaneFillsDrawTheStreamsOwnDraws) {
 }
 
 // A row's intervals are the order statistics of the stream's draws taken in turn, for
-// numbers of draws that fill no whole block nor all four lanes alike, every cell of a
-// fitting row and of rows whose draws (nearly) all fit no triangle: one angle for those.
+// numbers of draws that fill no whole block nor all four lanes alike, every cell in every
+// mode of a fitting row and of rows whose draws (nearly) all fit no triangle: one angle
+// for those.
 TEST(DrawKernel, RowIntervalsAreThoseOfTheStreamInTurn) {
   UncertaintyBuffers buffers;
   // Nearly all draws of the third fit no triangle: one angle, and a few others.
   for (const Readings& r : {Readings{"fits", 0.3, 0.5, 0.5}, Readings{"clamped", 0.9, 0.3, 0.4},
-                            Readings{"mostly clamped", 0.5045, 0.5, 0.5}}) {
-    const UncertainRow row{{7.1, r.vrv, r.vrm, r.vz}, kParameters, RowMode::Ls};
-    const auto band = [](double v) {
-      const double e = AccuracyBound(kDefaultMeter, v);
-      const double lo = std::max(0.0, v - e);
-      return std::pair{lo, std::max(0.0, v + e - lo)};
-    };
-    const auto [vrvLo, vrvW] = band(row.readings.vrv);
-    const auto [vrmLo, vrmW] = band(row.readings.vrm);
-    const auto [vzLo, vzW] = band(row.readings.vz);
-    for (const std::size_t samples : {std::size_t{3}, std::size_t{1003}, std::size_t{40002}, kUncertaintySamples}) {
-      SCOPED_TRACE(std::string(r.kind) + " " + std::to_string(samples));
-      std::array<std::vector<double>, kCellCount> cells;
-      Xoshiro256 rng(kUncertaintySeed);
-      for (std::size_t i = 0; i < samples; ++i) {
-        const double vrv = vrvLo + vrvW * rng.uniform();
-        const double vrm = vrmLo + vrmW * rng.uniform();
-        const double vz = vzLo + vzW * rng.uniform();
-        const engine::ImpedanceResult s = engine::SolveImpedance({row.readings.freq, vrv, vrm, vz}, row.parameters);
-        const std::array<double, kCellCount> c{s.zmag, s.angZ, s.r, s.x, s.r, s.ls, s.q, s.swr, s.rho};
-        if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]) || !std::isfinite(c[3])) continue;
+                            Readings{"mostly clamped", 0.5045, 0.5, 0.5}})
+    for (const RowMode mode : {RowMode::Ls, RowMode::Cs, RowMode::Cp}) {
+      const UncertainRow row{{7.1, r.vrv, r.vrm, r.vz}, kParameters, mode};
+      const auto band = [](double v) {
+        const double e = AccuracyBound(kDefaultMeter, v);
+        const double lo = std::max(0.0, v - e);
+        return std::pair{lo, std::max(0.0, v + e - lo)};
+      };
+      const auto [vrvLo, vrvW] = band(row.readings.vrv);
+      const auto [vrmLo, vrmW] = band(row.readings.vrm);
+      const auto [vzLo, vzW] = band(row.readings.vz);
+      for (const std::size_t samples : {std::size_t{3}, std::size_t{1003}, std::size_t{40002}, kUncertaintySamples}) {
+        SCOPED_TRACE(std::string(r.kind) + " " + std::string(engine::Caption(mode)) + " " + std::to_string(samples));
+        std::array<std::vector<double>, kCellCount> cells;
+        const bool nanofarads = mode == RowMode::Cs && engine::SolveImpedance(row.readings, row.parameters).cs > 1000;
+        Xoshiro256 rng(kUncertaintySeed);
+        for (std::size_t i = 0; i < samples; ++i) {
+          const double vrv = vrvLo + vrvW * rng.uniform();
+          const double vrm = vrmLo + vrmW * rng.uniform();
+          const double vz = vzLo + vzW * rng.uniform();
+          const engine::ImpedanceResult s = engine::SolveImpedance({row.readings.freq, vrv, vrm, vz}, row.parameters);
+          const double sign = mode == RowMode::Ls ? 1 : -1;
+          const std::array<double, kCellCount> c{s.zmag,
+                                                 sign * s.angZ,
+                                                 s.r,
+                                                 sign * s.x,
+                                                 mode == RowMode::Cp ? s.rp : s.r,
+                                                 mode == RowMode::Ls   ? s.ls
+                                                 : mode == RowMode::Cp ? s.cp
+                                                 : nanofarads          ? s.cs / 1000
+                                                                       : s.cs,
+                                                 mode == RowMode::Ls ? s.q : s.d,
+                                                 s.swr,
+                                                 s.rho};
+          if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]) || !std::isfinite(c[3])) continue;
+          for (std::size_t k = 0; k < kCellCount; ++k) {
+            if (k < 4 || std::isfinite(c[k])) cells[k].push_back(c[k]);
+          }
+        }
+        const RowUncertainty u =
+            ComputeRowUncertainty(row, kDefaultMeter, buffers, samples, kUncertaintySeed, DrawSolver::Scalar);
         for (std::size_t k = 0; k < kCellCount; ++k) {
-          if (k < 4 || std::isfinite(c[k])) cells[k].push_back(c[k]);
+          const Interval want = CentralInterval(cells[k]);
+          const Interval& got = u.*kIntervalCells[k].interval;
+          EXPECT_EQ(got.lo, want.lo) << kIntervalCells[k].key;
+          EXPECT_EQ(got.hi, want.hi) << kIntervalCells[k].key;
         }
       }
-      const RowUncertainty u =
-          ComputeRowUncertainty(row, kDefaultMeter, buffers, samples, kUncertaintySeed, DrawSolver::Scalar);
-      for (std::size_t k = 0; k < kCellCount; ++k) {
-        const Interval want = CentralInterval(cells[k]);
-        const Interval& got = u.*kIntervalCells[k].interval;
-        EXPECT_EQ(got.lo, want.lo) << kIntervalCells[k].key;
-        EXPECT_EQ(got.hi, want.hi) << kIntervalCells[k].key;
-      }
     }
-  }
 }
 
 }  // namespace
