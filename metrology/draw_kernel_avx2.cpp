@@ -115,6 +115,22 @@ inline std::size_t Pack(__m256d x, int mask, double* out) {
   return kPack.count[mask];
 }
 
+// The lanes of x that count: kept (where the flags are looked at) and finite (where that
+// is), all bits set in those.
+template <bool kCheckKept, bool kCheckFinite>
+inline __m256d Counting(__m256d x, const std::uint64_t* kept) {
+  __m256d ok = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  if constexpr (kCheckKept) {
+    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept));
+    ok = _mm256_castsi256_pd(_mm256_xor_si256(_mm256_cmpeq_epi64(k, _mm256_setzero_si256()), _mm256_set1_epi64x(-1)));
+  }
+  if constexpr (kCheckFinite) {
+    const __m256d magnitude = _mm256_and_pd(x, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF)));
+    ok = _mm256_and_pd(ok, _mm256_cmp_pd(magnitude, _mm256_set1_pd(HUGE_VAL), _CMP_LT_OQ));
+  }
+  return ok;
+}
+
 // Four lanes at a time, without a branch on the values: every group of four is written
 // at each tail's end, packed, and the end moves on by as many as belong to the tail. The
 // lanes' kept flags and the values' finiteness are looked at only where they can matter.
@@ -122,22 +138,13 @@ template <bool kCheckKept, bool kCheckFinite>
 std::size_t TailPassAvx2Of(const double* values, const std::uint64_t* kept, std::size_t lanes, double lo, double hi,
                            double* low, std::size_t& nLow, double* high, std::size_t& nHigh) {
   const __m256d vlo = _mm256_set1_pd(lo), vhi = _mm256_set1_pd(hi);
-  const __m256d infinity = _mm256_set1_pd(HUGE_VAL);
-  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
   std::size_t counted = 0, l = nLow, h = nHigh, i = 0;
   for (; i + 4 <= lanes; i += 4) {
     const __m256d x = _mm256_loadu_pd(values + i);
     const __m256d below = _mm256_cmp_pd(x, vlo, _CMP_LE_OQ);
     const __m256d above = _mm256_cmp_pd(x, vhi, _CMP_GE_OQ);
     if constexpr (kCheckKept || kCheckFinite) {
-      __m256d ok = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-      if constexpr (kCheckKept) {
-        const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + i));
-        ok = _mm256_castsi256_pd(
-            _mm256_xor_si256(_mm256_cmpeq_epi64(k, _mm256_setzero_si256()), _mm256_set1_epi64x(-1)));
-      }
-      if constexpr (kCheckFinite)
-        ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_and_pd(x, magnitude), infinity, _CMP_LT_OQ));
+      const __m256d ok = Counting<kCheckKept, kCheckFinite>(x, kept + i);
       counted += kPack.count[_mm256_movemask_pd(ok)];
       l += Pack(x, _mm256_movemask_pd(_mm256_and_pd(ok, below)), low + l);
       h += Pack(x, _mm256_movemask_pd(_mm256_and_pd(ok, above)), high + h);
@@ -156,21 +163,12 @@ template <bool kCheckKept, bool kCheckFinite>
 std::size_t BeyondPassAvx2Of(const double* values, const std::uint64_t* kept, std::size_t lanes, double lo, double hi,
                              double* out, std::size_t& n) {
   const __m256d vlo = _mm256_set1_pd(lo), vhi = _mm256_set1_pd(hi);
-  const __m256d infinity = _mm256_set1_pd(HUGE_VAL);
-  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
   std::size_t counted = 0, o = n, i = 0;
   for (; i + 4 <= lanes; i += 4) {
     const __m256d x = _mm256_loadu_pd(values + i);
     __m256d beyond = _mm256_or_pd(_mm256_cmp_pd(x, vlo, _CMP_LE_OQ), _mm256_cmp_pd(x, vhi, _CMP_GE_OQ));
     if constexpr (kCheckKept || kCheckFinite) {
-      __m256d ok = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-      if constexpr (kCheckKept) {
-        const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + i));
-        ok = _mm256_castsi256_pd(
-            _mm256_xor_si256(_mm256_cmpeq_epi64(k, _mm256_setzero_si256()), _mm256_set1_epi64x(-1)));
-      }
-      if constexpr (kCheckFinite)
-        ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_and_pd(x, magnitude), infinity, _CMP_LT_OQ));
+      const __m256d ok = Counting<kCheckKept, kCheckFinite>(x, kept + i);
       counted += kPack.count[_mm256_movemask_pd(ok)];
       beyond = _mm256_and_pd(ok, beyond);
     }

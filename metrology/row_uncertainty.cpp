@@ -266,24 +266,15 @@ std::size_t IntervalsFromAllDraws(Draws& draws, std::size_t samples, Uncertainty
   return leftOut;
 }
 
-// The values at most (at least) `cut` moved to the front, in no order; returns how many.
-std::size_t KeepAtMost(double* values, std::size_t n, double cut) {
+// The values at most `cut` (`low`) or at least `cut` moved to the front, in no order;
+// returns how many.
+std::size_t KeepBeyond(double* values, std::size_t n, double cut, bool low) {
   std::size_t j = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double v = values[i];
     values[i] = values[j];
     values[j] = v;
-    j += v <= cut ? 1 : 0;
-  }
-  return j;
-}
-std::size_t KeepAtLeast(double* values, std::size_t n, double cut) {
-  std::size_t j = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double v = values[i];
-    values[i] = values[j];
-    values[j] = v;
-    j += v >= cut ? 1 : 0;
+    j += (low ? v <= cut : v >= cut) ? 1 : 0;
   }
   return j;
 }
@@ -355,12 +346,12 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
       const std::size_t lowRank = rankAt(kLowerShare + kNarrowMargin);
       if (lowRank < nLow[k]) {
         cutLo[k] = ranks.at(low[k].data(), nLow[k], lowRank).first;
-        nLow[k] = KeepAtMost(low[k].data(), nLow[k], cutLo[k]);
+        nLow[k] = KeepBeyond(low[k].data(), nLow[k], cutLo[k], true);
       }
       const std::size_t highRank = rankAt(kUpperShare - kNarrowMargin);
       if (highRank >= m - nHigh[k]) {
         cutHi[k] = ranks.at(high[k].data(), nHigh[k], highRank - (m - nHigh[k])).first;
-        nHigh[k] = KeepAtLeast(high[k].data(), nHigh[k], cutHi[k]);
+        nHigh[k] = KeepBeyond(high[k].data(), nHigh[k], cutHi[k], false);
       }
     }
   }

@@ -52,9 +52,28 @@ void ExpectAlike(double vector, double scalar, const std::string& what) {
   EXPECT_NEAR(vector, scalar, 1e-12 * std::fabs(scalar) + 1e-300) << what;
 }
 
-TEST(DrawKernel, EveryLaneIsTheScalarSolversInEveryMode) {
+// Every vector kernel this processor runs gives the scalar solver's cells on every lane
+// of the block; `kind(i)` names lane i's readings.
+template <class Kind>
+void ExpectKernelsAlike(const kernel::RowConstants& row, const kernel::Block& in, Kind kind) {
   std::vector<std::pair<const char*, kernel::SolveBlockFunction>> kernels = {{"sse2", kernel::SolveBlockSse2}};
   if (kernel::HasAvx2Kernels()) kernels.emplace_back("avx2", kernel::SolveBlockAvx2);
+  kernel::Block scalar = in;
+  kernel::SolveBlockScalar(row, scalar);
+  for (const auto& [name, solve] : kernels) {
+    kernel::Block vector = in;
+    solve(row, vector);
+    for (std::size_t i = 0; i < kernel::kBlock; ++i) {
+      for (std::size_t k = 0; k < kCellCount; ++k) {
+        ExpectAlike(vector.cells[k][i], scalar.cells[k][i],
+                    std::string(name) + " " + std::string(engine::Caption(row.mode)) + " " + kind(i) + " lane " +
+                        std::to_string(i) + " " + std::string(kIntervalCells[k].key));
+      }
+    }
+  }
+}
+
+TEST(DrawKernel, EveryLaneIsTheScalarSolversInEveryMode) {
   for (const RowMode mode : {RowMode::Ls, RowMode::Cs, RowMode::Cp}) {
     for (const bool nanofarads : {false, true}) {
       const kernel::RowConstants row{3.6, kParameters, mode, nanofarads};
@@ -66,20 +85,7 @@ TEST(DrawKernel, EveryLaneIsTheScalarSolversInEveryMode) {
         in.vrm[i] = r.vrm * scale;
         in.vz[i] = r.vz;
       }
-      kernel::Block scalar = in;
-      kernel::SolveBlockScalar(row, scalar);
-      for (const auto& [name, solve] : kernels) {
-        kernel::Block vector = in;
-        solve(row, vector);
-        for (std::size_t i = 0; i < kernel::kBlock; ++i) {
-          for (std::size_t k = 0; k < kCellCount; ++k) {
-            ExpectAlike(vector.cells[k][i], scalar.cells[k][i],
-                        std::string(name) + " " + std::string(engine::Caption(mode)) + " " +
-                            kReadings[i % std::size(kReadings)].kind + " lane " + std::to_string(i) + " " +
-                            std::string(kIntervalCells[k].key));
-          }
-        }
-      }
+      ExpectKernelsAlike(row, in, [](std::size_t i) { return kReadings[i % std::size(kReadings)].kind; });
     }
   }
   EXPECT_NE(std::string(kernel::FastestSolveBlockName()), "");
@@ -88,8 +94,6 @@ TEST(DrawKernel, EveryLaneIsTheScalarSolversInEveryMode) {
 // The logarithm's near form, with the short series and the long one: every lane of draws
 // across whole bands agrees with the scalar solver. It is refused where it would not hold.
 TEST(DrawKernel, NearLogarithmsGiveTheScalarSolversLanes) {
-  std::vector<std::pair<const char*, kernel::SolveBlockFunction>> kernels = {{"sse2", kernel::SolveBlockSse2}};
-  if (kernel::HasAvx2Kernels()) kernels.emplace_back("avx2", kernel::SolveBlockAvx2);
   struct Case {
     Readings readings;
     double halfWidth;  // of each band, relative to its reading
@@ -117,19 +121,7 @@ TEST(DrawKernel, NearLogarithmsGiveTheScalarSolversLanes) {
     }
     for (const RowMode mode : {RowMode::Ls, RowMode::Cs, RowMode::Cp}) {
       row.mode = mode;
-      kernel::Block scalar = in;
-      kernel::SolveBlockScalar(row, scalar);
-      for (const auto& [name, solve] : kernels) {
-        kernel::Block vector = in;
-        solve(row, vector);
-        for (std::size_t i = 0; i < kernel::kBlock; ++i) {
-          for (std::size_t k = 0; k < kCellCount; ++k) {
-            ExpectAlike(vector.cells[k][i], scalar.cells[k][i],
-                        std::string(name) + " " + std::string(engine::Caption(mode)) + " " + c.readings.kind +
-                            " lane " + std::to_string(i) + " " + std::string(kIntervalCells[k].key));
-          }
-        }
-      }
+      ExpectKernelsAlike(row, in, [&](std::size_t) { return c.readings.kind; });
     }
   }
   // Draws cut at 0, bands too wide for the series, and constants without a positive
