@@ -70,9 +70,10 @@ void SolveBlockSse2(const RowConstants& row, Block& block);
 void SolveBlockAvx2(const RowConstants& row, Block& block);
 
 // One cell's tail pass over the first `lanes` values of a block: a value counts where its
-// lane is kept (`kept` 1, not 0; every lane where `kept` is null) and, with `finite`, it is finite; those that count
-// and lie at or below `lo` are written at low[nLow], nLow advanced, and those at or above `hi` at high[nHigh]. Each of
-// low and high must have room for kTailRoom values from there. Returns how many counted.
+// lane is kept (`kept` 1, not 0; every lane where `kept` is null) and, with `finite`, it
+// is finite; those that count and lie at or below `lo` are written at low[nLow], nLow
+// advanced, and those at or above `hi` at high[nHigh]. Each of low and high must have
+// room for kTailRoom values from there. Returns how many counted.
 inline constexpr std::size_t kTailRoom = kBlock + 4;
 using TailPassFunction = std::size_t (*)(const double* values, const std::uint64_t* kept, std::size_t lanes,
                                          bool finite, double lo, double hi, double* low, std::size_t& nLow,
