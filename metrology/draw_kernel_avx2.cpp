@@ -18,11 +18,9 @@ __m256d _ZGVdN4v_log(__m256d);
 namespace tav::metrology::kernel {
 namespace {
 
-template <__m256d (*F)(__m256d)>
-void InPlace(double* v) {
-  for (std::size_t i = 0; i < kBlock; i += 4) _mm256_store_pd(v + i, F(_mm256_load_pd(v + i)));
+void VectorLog(double* v) {
+  for (std::size_t i = 0; i < kBlock; i += 4) _mm256_store_pd(v + i, _ZGVdN4v_log(_mm256_load_pd(v + i)));
 }
-void VectorLog(double* v) { InPlace<_ZGVdN4v_log>(v); }
 
 }  // namespace
 

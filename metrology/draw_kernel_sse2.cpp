@@ -18,11 +18,9 @@ namespace tav::metrology::kernel {
 #if defined(__x86_64__)
 namespace {
 
-template <__m128d (*F)(__m128d)>
-void InPlace(double* v) {
-  for (std::size_t i = 0; i < kBlock; i += 2) _mm_store_pd(v + i, F(_mm_load_pd(v + i)));
+void VectorLog(double* v) {
+  for (std::size_t i = 0; i < kBlock; i += 2) _mm_store_pd(v + i, _ZGVbN2v_log(_mm_load_pd(v + i)));
 }
-void VectorLog(double* v) { InPlace<_ZGVbN2v_log>(v); }
 
 }  // namespace
 
@@ -139,30 +137,18 @@ SolveBlockFunction FastestSolveBlock() {
 }
 
 FillBlockFunction FastestFillBlock() {
-#if defined(__x86_64__)
   static const FillBlockFunction chosen = HasAvx2Kernels() ? FillBlockAvx2 : FillBlockSse2;
   return chosen;
-#else
-  return FillBlockSse2;
-#endif
 }
 
 TailPassFunction FastestTailPass() {
-#if defined(__x86_64__)
   static const TailPassFunction chosen = HasAvx2Kernels() ? TailPassAvx2 : TailPassSse2;
   return chosen;
-#else
-  return TailPassSse2;
-#endif
 }
 
 BeyondPassFunction FastestBeyondPass() {
-#if defined(__x86_64__)
   static const BeyondPassFunction chosen = HasAvx2Kernels() ? BeyondPassAvx2 : BeyondPassSse2;
   return chosen;
-#else
-  return BeyondPassSse2;
-#endif
 }
 
 const char* FastestSolveBlockName() {

@@ -231,9 +231,9 @@ std::size_t TakeDraws(Draws& draws, std::size_t n, std::array<std::vector<double
   for (std::vector<double>& v : cells) {
     if (v.size() < n + kernel::kTailRoom) v.resize(n + kernel::kTailRoom);
   }
-  // A tail pass below +infinity and above NaN keeps every value that counts, in order.
-  const kernel::TailPassFunction pass = kernel::FastestTailPass();
-  alignas(64) std::array<double, kernel::kTailRoom> none;  // NOLINT: only written
+  // A pass keeping what lies below +infinity or above NaN keeps every value that counts,
+  // in order.
+  const kernel::BeyondPassFunction pass = kernel::FastestBeyondPass();
   std::array<std::size_t, kCellCount> size{};
   std::size_t leftOut = 0;
   for (std::size_t taken = 0; taken < n;) {
@@ -242,9 +242,7 @@ std::size_t TakeDraws(Draws& draws, std::size_t n, std::array<std::vector<double
     const auto [kept, blockLeftOut] = KeptLanes(draws.block(), lanes);
     leftOut += blockLeftOut;
     for (std::size_t k = 0; k < kCellCount; ++k) {
-      std::size_t nothing = 0;
-      pass(draws.block().cells[k].data(), kept, lanes, k >= 4, HUGE_VAL, kNaN, cells[k].data(), size[k], none.data(),
-           nothing);
+      pass(draws.block().cells[k].data(), kept, lanes, k >= 4, HUGE_VAL, kNaN, cells[k].data(), size[k]);
     }
   }
   for (std::size_t k = 0; k < kCellCount; ++k) cells[k].resize(size[k]);
@@ -399,29 +397,26 @@ std::optional<std::size_t> IntervalsFromTails(Draws& draws, std::size_t samples,
     const Tail lowTail{low[k].data(), nLow[k], tie, ties, false};
     const Tail highTail{high[k].data(), nHigh[k], tie, ties, true};
     const std::size_t inLow = nLow[k] + ties, inHigh = nHigh[k] + ties;
-    if (k == kAngle && !angle.rising()) {
-      // The angle's ranks r and r + 1 are the cosine's n - 1 - r and n - 2 - r: its low
-      // end from the cosine's high tail, its high end from the low one.
+    // The angle's cell holds its cosine: its ends are the cosine's order statistics turned
+    // into angles. Where the angle falls as the cosine rises, its ranks r and r + 1 are the
+    // cosine's n - 1 - r and n - 2 - r: its low end comes from the cosine's high tail, its
+    // high end from the low one.
+    const bool isAngle = k == kAngle;
+    const bool falling = isAngle && !angle.rising();
+    const auto end = [&](const Tail& tail, std::size_t first, double h) {
+      auto [below, above] = AroundRank(tail, first, ranks);
+      if (falling) std::swap(below, above);
+      const double a = isAngle ? angle(below) : below;
+      const double b = isAngle ? angle(above) : above;
+      return a + (h - std::floor(h)) * (b - a);
+    };
+    if (falling) {
       if (inHigh < rankLo + 2 || inLow < n - rankHi || rankHi + 2 > n) return std::nullopt;
-      const auto end = [&](const Tail& tail, std::size_t first, double h) {
-        const auto [below, above] = AroundRank(tail, first, ranks);
-        const double a = angle(above), b = angle(below);
-        return a + (h - std::floor(h)) * (b - a);
-      };
       out[k] = Ordered(end(highTail, inHigh - 2 - rankLo, hLo), end(lowTail, n - 2 - rankHi, hHi));
-      continue;
-    }
-    if (inLow < rankLo + 2 || inHigh < n - rankHi) return std::nullopt;
-    if (k == kAngle) {
-      const auto end = [&](const Tail& tail, std::size_t first, double h) {
-        const auto [below, above] = AroundRank(tail, first, ranks);
-        const double a = angle(below), b = angle(above);
-        return a + (h - std::floor(h)) * (b - a);
-      };
+    } else {
+      if (inLow < rankLo + 2 || inHigh < n - rankHi) return std::nullopt;
       out[k] = Ordered(end(lowTail, rankLo, hLo), end(highTail, rankHi - (n - inHigh), hHi));
-      continue;
     }
-    out[k] = Ordered(FromTail(lowTail, rankLo, hLo, ranks), FromTail(highTail, rankHi - (n - inHigh), hHi, ranks));
   }
   return leftOut;
 }
