@@ -150,12 +150,15 @@ MeterReader::~MeterReader() {
   endReading();
 }
 
+bool MeterReader::raiseRunningPanel() {
+  if (panel_ == nullptr) return false;
+  panel_->raise();
+  panel_->activateWindow();
+  return true;
+}
+
 void MeterReader::readIntoAnalyzer() {
-  if (panel_ != nullptr) {
-    panel_->raise();
-    panel_->activateWindow();
-    return;
-  }
+  if (raiseRunningPanel()) return;
   const int row = analyzer_.MeterRow();
   if (row == 0) {
     tell_(analyzer_.form(), "Every row has readings: put the focus in the row to read into.");
@@ -166,11 +169,7 @@ void MeterReader::readIntoAnalyzer() {
 }
 
 void MeterReader::readIntoCalibration() {
-  if (panel_ != nullptr) {
-    panel_->raise();
-    panel_->activateWindow();
-    return;
-  }
+  if (raiseRunningPanel()) return;
   const int row = calibration_.MeterRow();
   if (row == 0) {
     tell_(calibration_.form(), "Every reference row has readings: put the focus in the reference row to read into.");

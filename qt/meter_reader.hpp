@@ -84,6 +84,8 @@ class MeterReader final {
     QString name;  // "row 3", "reference R2"
     std::function<void(const readings::RowReadings&)> take;
   };
+  // A reading runs already: its panel comes to the front.
+  bool raiseRunningPanel();
   void start(Target target);
   void finish(std::uint64_t number, const RowOutcome& outcome);
   void post(std::uint64_t number, std::function<void()> deliver);
